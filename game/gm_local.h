@@ -131,6 +131,16 @@ int gmcRegisterDefaults(const gmcDEFAULT* table, size_t count);
 // The module defaults gmcRegisterModuleDefaults registers, each to be
 // completed by its module.
 int gmdRegisterDefaults();
+// Puts the debug module's change callback on "ShowDebug": the shared
+// library's optional "_gmdShowWindow" is called with GMD_WINDOW_SHOW or
+// GMD_WINDOW_HIDE. 1, or 0 without the setting.
+int gmdWatchShowDebug();
+constexpr int32_t GMD_WINDOW_SHOW = 5, GMD_WINDOW_HIDE = 0;
+// The debug camera's settings "ZeroSpeed" (units a second) and "ZeroAngle"
+// (degrees a second) with the section "Debug"; 0 when the section cannot be made.
+int gmZeroRegisterDefaults();
+constexpr int32_t GM_ZERO_SPEED_DEFAULT = 100;
+constexpr int32_t GM_ZERO_ANGLE_DEFAULT = 90;
 int gmVideoRegisterDefaults();
 int gmsSoundRegisterDefaults();
 int gmInputRegisterDefaults();

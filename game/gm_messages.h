@@ -154,6 +154,9 @@ constexpr gmpMSG<std::remove_pointer_t<gmpPROC>> GM_MSG_SHOW_PAGE{137};
 // the render device opened.
 constexpr gmpMSG<> GMR_ACTIVATED{139};
 constexpr gmpMSG<const INPActionMap> GM_MSG_MENU_ACTIONS{140};  // the menu map
+// To '^DBG' 0: load the map of this file name with the default entry (the
+// loader's name check applies).
+constexpr gmpMSG<const char> GM_DBG_LOAD_MAP{500};
 
 // ---- Messages: the race and the world ------------------------------------------
 

@@ -35,11 +35,19 @@ demo_seconds=3
 # screen's fade-in.
 menu_seconds=3
 screen_seconds=2
+# Seconds after the race map is up (during the countdown) when the player
+# presses the screenshot key.
+shot_seconds=3
 # The player's road on the scripted keyboard: Tab three times from the main
 # menu's first button to Single race, Enter; the single-race screen opens
-# with its Race button focused, Enter. The menu's frame is saved first.
+# with its Race button focused, Enter; in the race F7, the screenshot key.
+# The menu's frame is saved first.
 player_keys() {
-  echo "$menu_seconds shot=$1 tab tab tab enter $screen_seconds enter"
+  echo "$menu_seconds shot=$1 tab tab tab enter $screen_seconds enter $shot_seconds f7"
+}
+# The screenshots in the configuration folder, one name a line.
+shots() {
+  ls "$config/Screenshots" 2>/dev/null | grep '^Shot[0-9]*\.tga$' | sort
 }
 dir="$1"; shift
 if [ ! -x "$dir/apps/drovak/drovak" ] || [ ! -d "$dir/data" ]; then
@@ -120,10 +128,19 @@ case "$what" in
       menu_frame="$beside/menu-frame.png"
       race_frame="$beside/race-frame.png"
       rm -f "$menu_frame" "$race_frame"
-      echo "run-game.sh: no display: the main menu, Single race and a scripted race of $race_seconds seconds"
+      echo "run-game.sh: no display: the main menu, Single race and a scripted race of $race_seconds seconds with a screenshot (F7)"
+      shots_before="$(shots)"
       run "player" -keys "$(player_keys "$menu_frame")" -drive "$race_seconds" -shot "$race_frame"
       left "$menu_frame" "the main menu"
       left "$race_frame" "the race"
+      new_shot="$(shots | while read -r f; do
+        printf '%s\n' "$shots_before" | grep -qx "$f" || echo "$f"
+      done)"
+      if [ -z "$new_shot" ]; then
+        echo "run-game.sh: the screenshot key left no new file in $config/Screenshots; see $config/game_dbg.log" >&2
+        exit 1
+      fi
+      echo "run-game.sh: the screenshot key's file is $config/Screenshots/$new_shot"
     else
       echo "run-game.sh: the intro (Esc skips a part), then the main menu: race from its screens (Multiplayer: host or join a network race); its Quit button (or Esc), then Yes, ends the game"
       run "player"

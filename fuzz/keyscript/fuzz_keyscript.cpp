@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case GM_KEYSTEP_KEY:
         if (s.scan <= 0 || s.scan >= INP8_KEYS) std::abort();
+        if (s.typed && (s.typed < 'a' || s.typed > 'z')) std::abort();
         break;
       case GM_KEYSTEP_SHOT:
         if (s.file.empty() || s.file.size() >= GM_KEYS_FILE_MAX) std::abort();

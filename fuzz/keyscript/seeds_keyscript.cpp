@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
       "600 0.001 1e2",
       "tab fly enter",
       "shot= 0 -1 nan",
+      "2 i 0.5 left f F7 q !",
   };
   return drovak::testing::writeSeeds(argv[1], scripts);
 }

@@ -38,6 +38,13 @@ const Default kDebug[] = {
     {nullptr, "FixedTime", 0},  // ms a frame in developer mode; 0 measures
 };
 
+// The debug camera's speeds, registered with the debug module's (so that
+// config.gm may set them) and again by 'ZERO' as it is made.
+const Default kZero[] = {
+    {nullptr, "ZeroSpeed", GM_ZERO_SPEED_DEFAULT},
+    {nullptr, "ZeroAngle", GM_ZERO_ANGLE_DEFAULT},
+};
+
 const Default kVideo[] = {
     {"Video", "VIDEO_LightMaps", 1},
     {"Video", "VIDEO_Light", 1},
@@ -123,7 +130,12 @@ int gmcRegisterDefaults(const gmcDEFAULT* table, size_t count) {
   return ok;
 }
 
-int gmdRegisterDefaults() { return vekCfgAddSection(VEKCFG_APP, "Debug") && registerAll(kDebug) ? 1 : 0; }
+int gmdRegisterDefaults() {
+  return vekCfgAddSection(VEKCFG_APP, "Debug") && registerAll(kDebug) && gmdWatchShowDebug() && registerAll(kZero)
+             ? 1
+             : 0;
+}
+int gmZeroRegisterDefaults() { return vekCfgAddSection(VEKCFG_APP, "Debug") && registerAll(kZero) ? 1 : 0; }
 int gmVideoRegisterDefaults() { return registerAll(kVideo) && registerDetail(); }
 int gmsSoundRegisterDefaults() { return registerAll(kSound); }
 int gmInputRegisterDefaults() { return registerAll(kInput); }

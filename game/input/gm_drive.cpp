@@ -21,10 +21,12 @@
 #include "math/r3d.h"
 #include "platform/input8/input8.h"
 #include "platform/win/winclock.h"
+#include "platform/win/winwindow.h"
 #include "services/input/inp.h"
 
 #include <strings.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -44,7 +46,13 @@ constexpr struct {
   int32_t scan;
 } kKeyNames[] = {{"tab", INP8_SC_TAB},     {"enter", INP8_SC_RETURN}, {"esc", INP8_SC_ESCAPE},
                  {"space", INP8_SC_SPACE}, {"back", INP8_SC_BACK},    {"up", INP8_SC_UP},
-                 {"down", INP8_SC_DOWN},   {"left", INP8_SC_LEFT},    {"right", INP8_SC_RIGHT}};
+                 {"down", INP8_SC_DOWN},   {"left", INP8_SC_LEFT},    {"right", INP8_SC_RIGHT},
+                 {"f7", INP8_SC_F7}};
+// The letters by rows of the keyboard, each row's scan codes in a run.
+constexpr struct {
+  const char* letters;
+  int32_t scan;
+} kLetterRows[] = {{"qwertyuiop", INP8_SC_Q}, {"asdfghjkl", INP8_SC_A}, {"zxcvbnm", INP8_SC_Z}};
 #define GM_KEYS_SHOT "shot="
 
 struct Drive {
@@ -101,6 +109,15 @@ bool keyStep(const std::string& word, gmKEYSTEP* step) {
       step->scan = k.scan;
       return true;
     }
+  if (word.size() == 1) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+    step->kind = GM_KEYSTEP_KEY;
+    step->typed = c;
+    for (const auto& row : kLetterRows)
+      if (const char* at = std::strchr(row.letters, c); at && c) step->scan = row.scan + int32_t(at - row.letters);
+    if (step->scan) return true;
+    *step = gmKEYSTEP{};
+  }
   const size_t prefix = std::strlen(GM_KEYS_SHOT);
   if (word.compare(0, prefix, GM_KEYS_SHOT) == 0) {
     step->kind = GM_KEYSTEP_SHOT;
@@ -114,6 +131,16 @@ bool keyStep(const std::string& word, gmKEYSTEP* step) {
   step->kind = GM_KEYSTEP_WAIT;
   step->seconds = static_cast<float>(seconds);
   return true;
+}
+
+// A letter goes to the game window as well, as a real key would.
+void windowKey(const gmKEYSTEP& step, int32_t kind) {
+  if (!step.typed) return;
+  const char name[2] = {step.typed, 0};
+  winEVENT e;
+  e.kind = kind;
+  e.key = winKeycodeFromName(name);
+  if (e.key) winPushEvent(e);
 }
 
 // One frame of the key script, between two reads of the devices; it waits
@@ -138,9 +165,11 @@ void keysFrame() {
         vekLogPrintf(5, "-keys: step %i, the focus on item %i\n", static_cast<int>(d.keyAt + 1),
                      top && top->curItem ? static_cast<int>(top->curItem->number) : -1);
         d.keyboard->KeyDown(step.scan);
+        windowKey(step, WIN_EVENT_KEY_DOWN);
         return;
       }
       d.keyboard->KeyUp(step.scan);
+      windowKey(step, WIN_EVENT_KEY_UP);
       break;
     case GM_KEYSTEP_SHOT: gmdSaveFramePng(step.file.c_str()); break;
   }
@@ -207,7 +236,8 @@ bool gmReadKeyScript(const char* text, std::vector<gmKEYSTEP>* steps, std::strin
     gmKEYSTEP step;
     if (!keyStep(word, &step)) {
       *error = "\"" + word +
-               "\" is no key name (tab, enter, esc, space, back, up, down, left, right), wait in seconds (up to " +
+               "\" is no key name (tab, enter, esc, space, back, up, down, left, right, f7, a letter), wait "
+               "in seconds (up to " +
                std::to_string(static_cast<int>(GM_KEYS_WAIT_MAX)) + ") or " GM_KEYS_SHOT "<file>";
       return false;
     }

@@ -49,14 +49,17 @@ std::vector<int32_t> gmcLayoutKeyScans(int32_t layout, int32_t action);
 
 // ---- the key script of -keys -------------------------------------------------
 // Blank-separated words, each a step: a key name (tab, enter, esc, space,
-// back, up, down, left, right; any case) pressed on the scripted keyboard for
-// one read of the devices, a wait in seconds (above 0, at most
+// back, up, down, left, right, f7, or one letter; any case) pressed on the
+// scripted keyboard for one read of the devices (a letter is pressed on the
+// game window too, as typed key sequences read it), a wait in seconds
+// (above 0, at most
 // GM_KEYS_WAIT_MAX), or "shot=<file>" (the frame on screen saved as PNG; a
 // name of 1 to GM_KEYS_FILE_MAX - 1 bytes). At most GM_KEYS_STEPS_MAX steps.
 struct gmKEYSTEP {
   int32_t kind = 0;  // GM_KEYSTEP_*
   float seconds = 0;
   int32_t scan = 0;  // INP8_SC_*
+  char typed = 0;    // the letter also pressed on the window, 0 none
   std::string file;
 };
 constexpr int32_t GM_KEYSTEP_WAIT = 0, GM_KEYSTEP_KEY = 1, GM_KEYSTEP_SHOT = 2;

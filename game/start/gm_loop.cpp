@@ -145,7 +145,17 @@ void _gmMainLoop() {
       _gmPausedFlag = 0;
       gmpResumeGMP();
     }
-    if (!_gmPausedFlag) _gmFrame();
+    if (!_gmPausedFlag) {
+      // The debug camera's single step: this pass's frame runs with the
+      // framework not idle, then the game is frozen again.
+      const bool step = _gmZeroTakeStep() && gmpIsGMPIdle();
+      if (step) {
+        vekLogPrintf(5, "Debug camera: one frame\n");
+        gmpClearGMPIdle();
+      }
+      _gmFrame();
+      if (step) gmpSetGMPIdle();
+    }
     if (g_frameLimit != previousLimit) {
       previousLimit = g_frameLimit;
       periodMs = g_frameLimit ? 1000u / static_cast<uint32_t>(g_frameLimit) : 0;

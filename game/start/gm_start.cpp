@@ -83,33 +83,15 @@ int32_t showMainWindow() {
 }
 void hideMainWindow() { winShowWindow(_gmMainWindow, 0); }
 
-void missingKey(vekPtrInt, const char* section, const char* key) {
-  vekLogPrintf(2, "Missing settings key %s/%s\n", section ? section : "", key ? key : "");
-  gmSetSettingsError();
-}
-
 // The debug module also watches the settings lookups for missing keys.
-int32_t debugModule() {
-  if (!gmpCreateAddress(GM_ADR_DEBUG, 0, GMPA_SYSTEM, _gmdProc, 0, 3)) return 0;
-  vekCfgSetMissingCB(missingKey);
-  return 1;
-}
-void debugModuleEnd() {
-  vekCfgSetMissingCB(nullptr);
-  gmpDestroyAddress(GM_ADR_DEBUG, 0);
-}
+int32_t debugModule() { return gmpCreateAddress(GM_ADR_DEBUG, 0, GMPA_SYSTEM, _gmdProc, 0, 3) ? 1 : 0; }
+void debugModuleEnd() { gmpDestroyAddress(GM_ADR_DEBUG, 0); }
 
 int32_t debugDraw() { return gmpCreateAddress(GM_ADR_DEBUG, 1, GMPA_SYSTEM, _gmdDrawProc, 0, 90) ? 1 : 0; }
 void debugDrawEnd() { gmpDestroyAddress(GM_ADR_DEBUG, 1); }
 
-// The system address of the debug camera: idle until its module answers for
-// it.
-template <uint32_t classId, int32_t priority>
-int32_t systemAddress() {
-  return gmpCreateAddress(classId, 0, GMPA_SYSTEM, gmIdleSystemProc, 0, priority) ? 1 : 0;
-}
-// The media services' and the network's addresses answer with their own
-// handlers.
+// The media services', the debug camera's and the network's addresses
+// answer with their own handlers.
 template <uint32_t classId, int32_t priority, gmpPROC proc>
 int32_t serviceAddress() {
   return gmpCreateAddress(classId, 0, GMPA_SYSTEM, proc, 0, priority) ? 1 : 0;
@@ -275,8 +257,8 @@ constexpr gmSTAGE kStages[] = {
     {47, "_GM_INIT_SYS_ADDR_RENDER", _gmCreateRenderAddress, _gmDestroyRenderAddress, 547},
     {49, "_GM_INIT_SYS_ADDR_ANIMTEX", _gmfCreateAnimTex, _gmfDestroyAnimTex, 549},
     {51, "_GM_INIT_SYS_ADDR_VOLMNG", _gmfCreateVolumeManager, _gmfDestroyVolumeManager, 551},
-    {53, "_GM_INIT_SYS_ADDR_ZERO", systemAddress<GM_ADR_DEBUG_CAMERA, 80>, destroyAddress<GM_ADR_DEBUG_CAMERA>,
-     553},
+    {53, "_GM_INIT_SYS_ADDR_ZERO", serviceAddress<GM_ADR_DEBUG_CAMERA, 80, _gmZeroProc>,
+     destroyAddress<GM_ADR_DEBUG_CAMERA>, 553},
     {55, "_GM_INIT_SYS_ADDR_VISVOL", _gmfCreateVisVolumes, _gmfDestroyVisVolumes, 555},
     // The framework's end destroys GM_ADR_NETWORK with the remaining addresses;
     // its creation fails only when the network library does not start.
@@ -416,3 +398,4 @@ void _gmStartupSetFailCode(int32_t code) { g_ownFailCode = code; }
 
 void gmSetSettingsError() { g_settingsError = 1; }
 int32_t gmSettingsError() { return g_settingsError; }
+void _gmResetSettingsError() { g_settingsError = 0; }

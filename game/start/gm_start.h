@@ -88,8 +88,12 @@ extern int32_t gmDevSwitch;
 // The millisecond clock as a float (interface and debug drawing).
 double gmTimeGetTime();
 
-// The debug module's typed key sequences: every character typed in the window.
-// Developer mode: a typed key sequence calls back with its text.
+// The debug module's typed key sequences (at most 150; more are ignored): a
+// word typed in the game window calls back with its text. Characters come
+// from the window's typed text, and from its key presses of letters and
+// digits while typed text is off (outside edit fields). Case does not
+// matter; a wrong character, or a pause of more than 2 s, sends a sequence
+// back to its start. The text is kept, not copied: it must live as long.
 void gmdAddKeySequence(const char* text, void (*callback)(const char* text));
 void gmdKeyChar(uint32_t character);
 
@@ -116,14 +120,16 @@ int32_t gmdReadFrame(gmFRAME* out);
 // Writes it as a PNG file; 1, or 0 with the reason in the log.
 int32_t gmdSaveFramePng(const char* path);
 // The player's screenshot of the frame on screen: mode GM_SHOT_PXA a
-// picture file, GM_SHOT_TGA a TGA file, named "Shot%04i.pxa" or ".tga" in
-// the start folder with the run's next number not on disk yet; the console
-// and the log tell "File %s was saved" or "Error saving file %s". 1 when
-// written; other modes answer 0 and write nothing.
+// picture file, GM_SHOT_TGA a TGA file, both in picture format 2 (RGB888),
+// named "Shot%04i.pxa" or ".tga" in gmdScreenshotFolder() with the run's next
+// number whose file does not exist yet, written under a temporary name and
+// renamed; the console and the log tell "File %s was saved" or "Error saving
+// file %s". 1 when written; other modes answer 0 and write nothing.
 constexpr int32_t GM_SHOT_PXA = 0, GM_SHOT_TGA = 2;
+#define GM_SHOT_FOLDER "Screenshots"
 int32_t gmdSaveScreenshot(int32_t mode);
-// Tests: the numbering from 1 again.
-void _gmdResetShots();
+// The folder "Screenshots" of the configuration folder (made by the first shot).
+std::string gmdScreenshotFolder();
 
 // ---- debug camera ------------------------------------------------------------
 // The debug camera's keys applied to a matrix, read from an input source

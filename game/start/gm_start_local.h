@@ -43,6 +43,12 @@ void _gmdResetEndShot();  // a new run of the game takes one again
 
 // '^DBG' 1, the debug module's drawing address.
 int32_t _gmdDrawProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+
+// The debug camera 'ZERO' 0. Its "F" asks the main loop for a single step
+// of a frozen game: the loop takes the request after its pump (1 once per
+// request) and runs that pass's frame with the framework not idle.
+int32_t _gmZeroProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
+int32_t _gmZeroTakeStep();
 constexpr int32_t GM_STAGE_LAST = 110;
 
 void _gmResetGameEvents();  // tests: the last-stage call counter back to 0

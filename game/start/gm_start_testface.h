@@ -26,3 +26,11 @@ void _gmStartupSetTable(const gmSTAGE* stages, int32_t count);
 // The slider files and splines read.
 int32_t _gmcSliderFileCount();
 int32_t _gmcSplineCount();
+
+// The debug module's key sequences registered, and the debug camera's state:
+// its free camera on, and a map running unpaused (its sequences act).
+int32_t _gmdKeySequenceCount();
+int32_t _gmZeroIsFree();
+int32_t _gmZeroIsRunning();
+void _gmResetSettingsError();  // the missing-key flag down again
+void _gmdResetShots();         // the screenshots' numbering from 1 again

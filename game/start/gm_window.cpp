@@ -1,11 +1,13 @@
 // The main window's procedure: activation pauses the framework, a close
 // starts the unload that ends the program, keys go to the start-up address
-// or to the holder of focus channel 0, and the game's own user messages
-// broadcast framework messages. Depends on the message framework and the
+// or to the holder of focus channel 0 (and typed characters to the debug
+// module's key sequences), and the game's own user messages broadcast
+// framework messages. Depends on the message framework and the
 // platform window layer's message numbers.
 #include "game/start/gm_start_local.h"
 
 #include "core/messages/gmp.h"
+#include "platform/win/wintext.h"
 #include "platform/win/winwindow.h"
 
 // ---- internal functions ----------------------------------------------------
@@ -42,6 +44,13 @@ void activate(uintptr_t active) {
     _gmPausedFlag = 1;
     gmpStopGMP();
   }
+}
+
+// Outside edit fields the platform types no text: a letter or digit key
+// pressed gives the key sequences their character.
+void typedByKey(uintptr_t key, intptr_t lParam) {
+  if (winGetTextInput() || (lParam & WIN_KEY_REPEAT)) return;
+  if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) gmdKeyChar(static_cast<uint32_t>(key));
 }
 
 void keyDown(uintptr_t key) {
@@ -84,7 +93,10 @@ intptr_t _gmWindowProc(winWINDOW* window, uint32_t message, uintptr_t wParam, in
       case WIN_WM_COMPACTING:
         vekLogPrintf(0, "WM_COMPACTING received with compacting ration 0x%08X\n", static_cast<unsigned>(wParam));
         break;
-      case WIN_WM_KEYDOWN: keyDown(wParam); break;
+      case WIN_WM_KEYDOWN:
+        typedByKey(wParam, lParam);
+        keyDown(wParam);
+        break;
       case WIN_WM_SYSKEYDOWN: return 0;
       case WIN_WM_CHAR: character(wParam, lParam); return 0;
       case WIN_WM_SYSCOMMAND:

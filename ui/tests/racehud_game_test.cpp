@@ -38,7 +38,6 @@
 #include <vector>
 
 #include "cars/car.h"
-#include "core/dataio/tfs.h"
 #include "engine/font/font.h"
 #include "engine/r2d/r2d.h"
 #include "engine/sscn/sscn.h"
@@ -400,19 +399,20 @@ std::string readText(const std::string& path) {
 }
 
 // The screenshot of the frame just read. An earlier run's first shot lies in
-// the start folder (put there when missing): the shot takes the next name
+// the configuration folder's "Screenshots" (put there when missing): the shot takes the next name
 // not on disk and leaves it alone. The file is read back and compared at
 // the probes' points.
 void screenshot(const gmFRAME& frame) {
   Seen& s = g_seen;
-  s.earlierShot = tfsAddSysDir(shotName(1).c_str());
+  s.earlierShot = gmdScreenshotFolder() + "/" + shotName(1);
+  winMkdirs(gmdScreenshotFolder().c_str());
   if (!winExists(s.earlierShot.c_str())) {
     s.placedEarlier = winWriteFileAtomic(s.earlierShot.c_str(), kEarlierShot, sizeof kEarlierShot);
     if (!s.placedEarlier) return;
   }
   s.earlierBefore = readText(s.earlierShot);
   for (int32_t n = 2; n < 10000 && s.shotExpected.empty(); ++n) {
-    const std::string path = tfsAddSysDir(shotName(n).c_str());
+    const std::string path = gmdScreenshotFolder() + "/" + shotName(n);
     if (!winExists(path.c_str())) s.shotExpected = path;
   }
   s.shotSaved = gmdSaveScreenshot(GM_SHOT_TGA) == 1;
@@ -1059,7 +1059,7 @@ TEST(RaceHudGame, TheHudOnTheBeachShowsTheRaceAroundItPausesOpensTheMenuAndRaces
   EXPECT_GE(s.clockAfter, 0.0f);
   EXPECT_LE(s.clockAfter, 2 * kStepMs / 1000.0f);
 
-  // 4. The screenshot: the next free name in the start folder, the frame's
+  // 4. The screenshot: the next free name in the screenshots' folder, the frame's
   // size, its pixels.
   EXPECT_TRUE(s.shotSaved);
   EXPECT_FALSE(s.earlierBefore.empty());

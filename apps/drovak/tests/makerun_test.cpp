@@ -1,6 +1,7 @@
 // `make run` without a display, as a process: scripts/run-game.sh on a tree
 // of the build's game and demo data walks a player's road with the scripted
-// keyboard and leaves the menu's and the race's frames beside the tree.
+// keyboard and leaves the menu's and the race's frames beside the tree, and
+// a screenshot taken by the race's key in the configuration folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,4 +89,14 @@ TEST(Drovak, MakeRunWithoutADisplayWalksThePlayersRoadToARace) {
   EXPECT_GT(std::atof(log.c_str() + went + std::strlen("-drive: the player's car went ")), 1.0) << log;
   for (const char* frame : {"menu-frame.png", "race-frame.png"})
     EXPECT_EQ(pngSize(scratch() + "/" + frame), std::make_pair(800u, 600u)) << frame << "\n" << r.out;
+  // F7 in the race: a new numbered screenshot, named by the script.
+  EXPECT_NE(log.find("-keys: step 10, the focus on item"), std::string::npos) << log;
+  const std::string said = "the screenshot key's file is ";
+  const size_t named = r.out.find(said);
+  ASSERT_NE(named, std::string::npos) << r.out;
+  const std::string shot = r.out.substr(named + said.size(), r.out.find('\n', named) - named - said.size());
+  EXPECT_NE(shot.find("/Screenshots/Shot"), std::string::npos) << shot;
+  EXPECT_NE(log.find("/Screenshots/" + shot.substr(shot.rfind('/') + 1) + " was saved"), std::string::npos)
+      << shot << "\n"
+      << log;
 }

@@ -46,6 +46,19 @@ TEST(KeyScript, WordsBecomeStepsInOrder) {
       EXPECT_EQ(s.scan, keys[i]);
     }
   }
+  // F7 and single letters (any case); a letter is typed on the window too.
+  steps.clear();
+  ASSERT_TRUE(gmReadKeyScript("f7 I f Q m", &steps, &error)) << error;
+  const struct {
+    int32_t scan;
+    char typed;
+  } letters[] = {{INP8_SC_F7, 0}, {INP8_SC_I, 'i'}, {INP8_SC_F, 'f'}, {INP8_SC_Q, 'q'}, {INP8_SC_M, 'm'}};
+  ASSERT_EQ(steps.size(), std::size(letters));
+  for (size_t i = 0; i < std::size(letters); ++i) {
+    EXPECT_EQ(steps[i].kind, GM_KEYSTEP_KEY) << i;
+    EXPECT_EQ(steps[i].scan, letters[i].scan) << i;
+    EXPECT_EQ(steps[i].typed, letters[i].typed) << i;
+  }
   steps.clear();
   EXPECT_TRUE(gmReadKeyScript("", &steps, &error));
   EXPECT_TRUE(steps.empty());
@@ -57,6 +70,7 @@ TEST(KeyScript, ABadWordOrTooManyStepsRefuseTheScript) {
     const char* named;  // in the error
   } cases[] = {
       {"tab fly enter", "\"fly\""},
+      {"!", "\"!\""},
       {"0", "\"0\""},
       {"-1", "\"-1\""},
       {"600.5", "\"600.5\""},
