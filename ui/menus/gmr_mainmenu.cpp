@@ -22,7 +22,7 @@
 #include "ui/menus/ui_menus.h"
 #include "ui/menus/ui_notices.h"
 #include "ui/panel/ui_panel.h"
-#include "ui/standins/ui_standins.h"
+#include "ui/options/ui_options.h"
 #include "ui/texts/ui_texts.h"
 
 #include <cstdint>

@@ -25,7 +25,7 @@
 #include "ui/menus/ui_mapinfo.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/sound/ui_sound.h"
-#include "ui/standins/ui_standins.h"
+#include "ui/options/ui_options.h"
 #include "ui/texts/ui_texts.h"
 
 #include <algorithm>
