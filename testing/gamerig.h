@@ -49,6 +49,9 @@ struct GameRigOptions {
   // pacing, with the demo data's command file (its "TrackMP" lines).
   bool developer = true;
   GamePass pass{};  // none: no hook
+  // A later start: the settings file the run before left stays (else a
+  // first start's settings are written).
+  bool keepSettings = false;
 };
 
 // Runs once a frame, when the game reads the keyboard; the keyboard is the
