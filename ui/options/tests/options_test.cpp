@@ -248,11 +248,13 @@ TEST_F(Options, FrameLimitItemsAndAValueNoneOfThemHas) {
 // ---- cockpit page ---------------------------------------------------------------------
 
 TEST_F(Options, TheFocusedOptionBlinksTwiceASecond) {
-  // 0.9 sin(2 pi t) + 0.1 over the half-second period, 0.1 at its ends.
+  // 0.9 sin(2 pi t) + 0.1 over the half-second period: 0.1 at its ends,
+  // full at a quarter (where a moved focus starts it), 0.1 once run out.
+  EXPECT_NEAR(gmrOptCockpitBlink(0.5f), 0.1f, 1e-5f);
+  EXPECT_NEAR(gmrOptCockpitBlink(UI_OPT_COCK_BLINK_START), 1.0f, 1e-5f);
+  EXPECT_NEAR(gmrOptCockpitBlink(0.125f), 0.9f * std::sqrt(0.5f) + 0.1f, 1e-5f);
   EXPECT_FLOAT_EQ(gmrOptCockpitBlink(0.0f), 0.1f);
-  EXPECT_NEAR(gmrOptCockpitBlink(0.125f), 1.0f, 1e-5f);
-  EXPECT_NEAR(gmrOptCockpitBlink(0.25f), 0.1f, 1e-5f);
-  EXPECT_NEAR(gmrOptCockpitBlink(-0.1f), 0.1f, 1e-6f);
+  EXPECT_FLOAT_EQ(gmrOptCockpitBlink(-0.1f), 0.1f);
   EXPECT_FLOAT_EQ(UI_OPT_COCK_BLINK, 0.5f);
 }
 
