@@ -84,8 +84,9 @@ gmpADDRESS* field(gmpDIALOG* d, int32_t id) { return _optEnum(d, id); }
 int32_t depthOf(const rhwMODE* m) { return m->bpp == 24 ? kDepth32 : m->bpp; }
 
 bool listed(const rhwMODE* m) {
+  if (!m) return false;
   const int32_t depth = depthOf(m);
-  return m && (depth == kDepth16 || depth == kDepth32) && m->width >= UI_OPT_VIDEO_MIN_WIDTH &&
+  return (depth == kDepth16 || depth == kDepth32) && m->width >= UI_OPT_VIDEO_MIN_WIDTH &&
          m->height >= UI_OPT_VIDEO_MIN_HEIGHT;
 }
 

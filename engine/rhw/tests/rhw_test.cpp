@@ -201,6 +201,9 @@ TEST_F(Manager, TermFreesModeListsAndHandsTheRecordsBack) {
 // ---- Mode requests -------------------------------------------------------------
 
 TEST_F(Manager, ModeRequestsDropWhatTheModeCannotDo) {
+  // A desktop that holds every size of the driver in a window.
+  std::vector<winDISPLAY> desk = {display(0, 1024, 768, 32, true, "desk")};
+  winSetDisplays(desk.data(), 1);
   FakeDriver& a = addStandardDriver();
   ASSERT_EQ(rhwInit(), 1);
   int window = 0;

@@ -16,6 +16,7 @@
 #include "core/framework/vekcfg.h"
 #include "engine/rhw/rhw.h"
 #include "game/gm.h"
+#include "services/sound/snm.h"
 #include "testing/uiharness.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
@@ -84,7 +85,6 @@ class Options : public ::testing::Test {
     ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), textures()))
         << ui.failure();
     ASSERT_TRUE(ui.addMenuControls()) << ui.failure();
-    ASSERT_TRUE(ui.addClass(GM_CLASS_SLIDER, "GMR_Slider", gmrSliderProc, UI_CONTROL_PRIORITY));
     ui.layOutEveryScreen();
     setInt("VideoRace", "XResolution", 800);
     setInt("VideoRace", "YResolution", 600);
@@ -314,6 +314,25 @@ TEST_F(Options, ASoundPartThatDidNotStartShowsOffAndStaysOff) {
   EXPECT_FALSE(focusable(use));
   EXPECT_FALSE(focusable(enumOf(d, UI_OPT_SOUND_QUALITY)));
   EXPECT_TRUE(focusable(enumOf(d, UI_OPT_SOUND_MUSIC)));
+}
+
+// The effects volume is heard while it moves: the sound manager's offset,
+// (value - 100) x 0.2 dB, at once; the value stored when the page ends.
+TEST_F(Options, TheEffectsVolumeIsHeardWhileItMoves) {
+  setInt(nullptr, "SND_Init", 1);
+  setInt("Sound", "Use_Sound", 1);
+  setInt("Sound", "SoundVolume", 70);
+  snmSetMasterVolume(0.0f);
+  gmpDIALOG* d = open(UI_OPTIONS_TAB_SOUND);
+  ASSERT_TRUE(d);
+  gmpADDRESS* volume = sliderOf(d, UI_OPT_SOUND_VOLUME);
+  EXPECT_EQ(gmrSliderGetPos(volume), 70);
+  int32_t value = 40;
+  gmrSliderSetPos(volume, value);
+  gmpSend(d->self, GMP_NOTIFY, reinterpret_cast<vekPtrInt>(&value), volume);
+  EXPECT_FLOAT_EQ(snmGetMasterVolume(), -12.0f);
+  close(d);
+  EXPECT_EQ(getInt("Sound", "SoundVolume"), 40);
 }
 
 TEST_F(Options, TheDeviceVolumeSliderIsDecibelsTimesFivePlusAHundred) {
