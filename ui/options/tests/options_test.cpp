@@ -16,6 +16,8 @@
 #include "core/framework/vekcfg.h"
 #include "engine/rhw/rhw.h"
 #include "game/gm.h"
+#include "platform/sound8/sound8.h"
+#include "services/sound/snd8.h"
 #include "services/sound/snm.h"
 #include "testing/uiharness.h"
 #include "ui/controls/ui_controls.h"
@@ -333,6 +335,34 @@ TEST_F(Options, TheEffectsVolumeIsHeardWhileItMoves) {
   EXPECT_FLOAT_EQ(snmGetMasterVolume(), -12.0f);
   close(d);
   EXPECT_EQ(getInt("Sound", "SoundVolume"), 40);
+}
+
+// The device volume is the game's own OpenAL device's (its listener gain, on
+// the loopback device here): shown as dB x 5 + 100, set at once as it moves.
+TEST_F(Options, TheDeviceVolumeIsTheGamesOwnDevice) {
+  sd8System* system = sd8CreateLoopbackSystem(48000);
+  ASSERT_NE(system, nullptr);
+  ASSERT_EQ(snd8UseSystem(system), 1);
+  snd8DRIVER drivers[2];
+  int32_t def = -1;
+  ASSERT_EQ(snd8EnumDrivers(drivers, 2, &def), 1);
+  ASSERT_EQ(snd8Open(&drivers[def], 1.0f, 1, 1), SND8_OPEN_OK);
+  ASSERT_EQ(snd8SetVolume(-4.0f), 1);
+  gmpDIALOG* d = open(UI_OPTIONS_TAB_SOUND);
+  ASSERT_TRUE(d);
+  gmpADDRESS* device = sliderOf(d, UI_OPT_SOUND_DEVICE);
+  EXPECT_TRUE(focusable(device));
+  EXPECT_EQ(gmrSliderGetPos(device), 80);
+  int32_t value = 50;
+  gmrSliderSetPos(device, value);
+  gmpSend(d->self, GMP_NOTIFY, reinterpret_cast<vekPtrInt>(&value), device);
+  float dB = 0.0f;
+  ASSERT_EQ(snd8GetVolume(&dB), 1);
+  EXPECT_FLOAT_EQ(dB, -10.0f);
+  close(d);
+  snd8Close();
+  snd8UseSystem(nullptr);
+  system->Release();
 }
 
 TEST_F(Options, TheDeviceVolumeSliderIsDecibelsTimesFivePlusAHundred) {
