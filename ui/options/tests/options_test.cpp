@@ -16,6 +16,8 @@
 #include "core/framework/vekcfg.h"
 #include "engine/rhw/rhw.h"
 #include "game/gm.h"
+#include "game/sound/gm_sound_testface.h"
+#include "platform/media/media.h"
 #include "platform/sound8/sound8.h"
 #include "services/sound/snd8.h"
 #include "services/sound/snm.h"
@@ -363,6 +365,38 @@ TEST_F(Options, TheDeviceVolumeIsTheGamesOwnDevice) {
   snd8Close();
   snd8UseSystem(nullptr);
   system->Release();
+}
+
+// The music volume is heard while it moves: the music player's volume set
+// at once, lower for a lower value.
+mdPlayer* makeMusicFake() { return mdCreateFakePlayer(mdFakeSetup{}); }
+
+TEST_F(Options, TheMusicVolumeIsHeardWhileItMoves) {
+  setInt(nullptr, "SNDMP_Init", 1);
+  setInt("Sound", "Use_BkSound", 1);
+  setInt("Sound", "SoundBkVolume", 100);
+  _gmsMPSetPlayerFactory(makeMusicFake);
+  ASSERT_TRUE(gmpCreateAddress(GM_ADR_MUSIC, 0, GMPA_SYSTEM, gmsMPProc, 0, 80));
+  mdPlayer* player = _gmsMPPlayer();
+  ASSERT_TRUE(player);
+  gmpDIALOG* d = open(UI_OPTIONS_TAB_SOUND);
+  ASSERT_TRUE(d);
+  gmpADDRESS* music = sliderOf(d, UI_OPT_SOUND_MUSIC_VOLUME);
+  ASSERT_TRUE(focusable(music));
+  std::vector<int32_t> heard;
+  for (int32_t value : {90, 50}) {
+    gmrSliderSetPos(music, value);
+    const size_t before = mdFakeLog(player)->size();
+    gmpSend(d->self, GMP_NOTIFY, reinterpret_cast<vekPtrInt>(&value), music);
+    for (size_t i = before; i < mdFakeLog(player)->size(); ++i)
+      if (int v = 0; std::sscanf((*mdFakeLog(player))[i].c_str(), "SetVolume %d", &v) == 1) heard.push_back(v);
+  }
+  ASSERT_EQ(heard.size(), 2u) << "one volume a move";
+  EXPECT_GT(heard[0], heard[1]);
+  close(d);
+  EXPECT_EQ(getInt("Sound", "SoundBkVolume"), 50);
+  gmpDestroyAddress(GM_ADR_MUSIC, 0);
+  _gmsMPSetPlayerFactory(nullptr);
 }
 
 TEST_F(Options, TheDeviceVolumeSliderIsDecibelsTimesFivePlusAHundred) {
