@@ -49,8 +49,8 @@ struct GameRigOptions {
   // pacing, with the demo data's command file (its "TrackMP" lines).
   bool developer = true;
   GamePass pass{};  // none: no hook
-  // A later start: the settings file the run before left stays (else a
-  // first start's settings are written).
+  // The user settings a run before left (a restart); without a file there,
+  // or false, those of a first start.
   bool keepSettings = false;
 };
 

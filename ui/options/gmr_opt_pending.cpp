@@ -1,7 +1,7 @@
 // Stand-in of the controllers and key-binding pages (ui/options/ui_opt_control.h)
 // while their own files are not in the tree: empty pages, and a commit that
 // has no bindings to write. ui/options/CMakeLists.txt leaves this file out
-// as soon as the pages' files are there; it goes with them.
+// as soon as the pages' library (controls.cmake) is there; it goes then.
 // Depends on the menu frame's page protocol.
 #include "ui/options/ui_opt_control.h"
 
