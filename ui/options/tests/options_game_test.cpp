@@ -87,6 +87,29 @@ double inkIn(const std::vector<uint32_t>& frame, uint32_t w, uint32_t h, float x
   return all ? double(ink) / double(all) : 0.0;
 }
 
+// Over the pixels of a normalised rectangle: the mean of R + G + B, and the
+// share that is green (the green channel above both others by 40).
+struct Look {
+  double brightness = 0, green = 0;
+};
+Look lookIn(const std::vector<uint32_t>& frame, uint32_t w, uint32_t h, const gmpRECT& r) {
+  Look l;
+  int64_t all = 0;
+  for (uint32_t y = uint32_t(r.y0 * float(h)); y < uint32_t(r.y1 * float(h)) && y < h; ++y)
+    for (uint32_t x = uint32_t(r.x0 * float(w)); x < uint32_t(r.x1 * float(w)) && x < w; ++x) {
+      const uint32_t p = frame[size_t(y) * w + x];
+      const int red = int((p >> 16) & 0xFF), green = int((p >> 8) & 0xFF), blue = int(p & 0xFF);
+      l.brightness += red + green + blue;
+      l.green += green > red + 40 && green > blue + 40 ? 1 : 0;
+      ++all;
+    }
+  if (all) {
+    l.brightness /= double(all);
+    l.green /= double(all);
+  }
+  return l;
+}
+
 // ---- the road -------------------------------------------------------------------------
 
 struct Road {
@@ -113,6 +136,23 @@ void look(const std::string& name) {
   uint32_t w = 0, h = 0;
   const std::vector<uint32_t> frame = drovak::testing::grabFrame(&w, &h);
   if (frame.empty() || inkIn(frame, w, h, 0.14f, 0.2f, 0.68f, 0.75f) < 0.002) g.inkless.push_back(name);
+  // The cockpit's preview drawn: the demo picture's sky (above 0.35 of the
+  // picture, 0.46 of the part drawn) lighter than its cockpit below; the
+  // direction arrow's layer (on at a first start) green over it, where
+  // nothing else of the screen is green.
+  if (name == "options-cockpit") {
+    gmpADDRESS* picture = gmpDlgFindItem(top(), GM_CLASS_SHOTLIST, UI_OPT_COCK_PICTURE);
+    if (!picture) {
+      g.inkless.push_back(name + " picture");
+      return;
+    }
+    const gmpRECT& r = picture->rect;
+    const float split = r.y0 + 0.35f / 0.765625f * (r.y1 - r.y0);
+    const Look sky = lookIn(frame, w, h, {r.x0, r.y0, r.x1, split - 0.01f});
+    const Look cockpit = lookIn(frame, w, h, {r.x0, split + 0.01f, r.x1, r.y1});
+    if (sky.brightness < cockpit.brightness + 50) g.inkless.push_back(name + " picture");
+    if (lookIn(frame, w, h, r).green < 0.005) g.inkless.push_back(name + " arrow layer");
+  }
 }
 
 const int32_t kLookedTabs[] = {UI_OPTIONS_TAB_VIDEO, UI_OPTIONS_TAB_COCKPIT, UI_OPTIONS_TAB_SOUND,
