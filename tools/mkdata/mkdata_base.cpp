@@ -552,7 +552,9 @@ void addOptionsTexts(std::vector<StrTabEntry>* t) {
   };
   const char* const tabs[UI_OPTIONS_TABS] = {"Video", "Cockpit",    "Sound",     "Controllers",
                                              "Keys",  "More video", "Quick chat"};
-  for (int32_t i = 0; i < UI_OPTIONS_TABS; ++i) add(UI_TEXT_OPTIONS_TAB[i], tabs[i]);
+  // The cockpit tab is the in-race menu's cockpit heading, written with its texts.
+  for (int32_t i = 0; i < UI_OPTIONS_TABS; ++i)
+    if (UI_TEXT_OPTIONS_TAB[i] != UI_TEXT_INRACE_COCKPIT) add(UI_TEXT_OPTIONS_TAB[i], tabs[i]);
   const struct {
     int32_t id;
     const char* text;
