@@ -358,6 +358,10 @@ struct txmTEXTURE;
 // too); sets the frame limit. 1, or 0 when the configuration or the request
 // is refused.
 int gmInitHardware(int32_t reapply);
+// The player's display settings (VideoRace/XResolution, YResolution and
+// Video/VIDEO_RunInWindow) into the render hardware's section "RHW", where
+// the next gmInitHardware reads its mode and window.
+void gmUsePlayerDisplay();
 void gmReleaseHardware();  // ends an acquisition and closes the device
 int gmHardwareIsAcquiring();
 // Stage 92: 2D drawing, the system font "English", the four interface

@@ -302,6 +302,25 @@ constexpr int32_t UI_TEXT_INRACE_VIDEO = 10030, UI_TEXT_INRACE_GAMMA = 10821, UI
 inline constexpr int32_t UI_TEXT_INRACE_QUALITY[] = {25, 26, 27};
 constexpr int32_t UI_TEXT_INRACE_RESTART_RUN = 42001;
 
+// ---- The interface: the options screen (ui/options) -------------------------
+// The title is UI_TEXT_LOBBY_OPTIONS (the lobby's button to the screen); the
+// tabs' captions in tab order (the cockpit tab's is UI_TEXT_INRACE_COCKPIT).
+// The rows' captions are their control ids (ui/options/ui_options.h).
+inline constexpr int32_t UI_TEXT_OPTIONS_TAB[7] = {10037, UI_TEXT_INRACE_COCKPIT, 10032, 10034, 10035, 10038,
+                                                   10065};
+// The video page's heading, the colour depths' items (32 and 16 bits); the
+// further video page's no-limit item and help texts (triple buffering,
+// light-map brightness, frame limit); the frame limit's item is
+// UI_TEXT_OPTIONS_FPS, a format.
+constexpr int32_t UI_TEXT_OPTIONS_VIDEO_HEADING = 10099, UI_TEXT_OPTIONS_DEPTH32 = 10088,
+                  UI_TEXT_OPTIONS_DEPTH16 = 10089, UI_TEXT_OPTIONS_NO_LIMIT = 10096,
+                  UI_TEXT_OPTIONS_HELP_TRIPLE = 10112, UI_TEXT_OPTIONS_HELP_LMBRIGHT = 10113,
+                  UI_TEXT_OPTIONS_HELP_FPS = 10114;
+// The cockpit page's chat priority items (values 0 and 1); the sound page's
+// music styles (values 0, 1 and -1).
+constexpr int32_t UI_TEXT_OPTIONS_CHAT_ALL = 10128, UI_TEXT_OPTIONS_CHAT_PLAYERS = 10129;
+inline constexpr int32_t UI_TEXT_OPTIONS_STYLE[3] = {10210, 10211, 10212};
+
 // ---- The interface: the lobby and the network finish (ui/multi) ------------
 // The lobby's title, the client's ready caption, the back caption, the tabs
 // of the car set-up, chat and car restrictions pages and the options button;
@@ -371,6 +390,8 @@ constexpr int32_t UI_TEXT_MAPINFO_ANNOUNCE = 20214;
 constexpr int32_t UI_TEXT_FINISH_HITS = 41314, UI_TEXT_FINISH_LEAD = 41316, UI_TEXT_FINISH_LIMIT = 41318;
 // The join screen's latency of the chosen session ("%d": milliseconds).
 constexpr int32_t UI_TEXT_NETJOIN_LATENCY = 42707;
+// The further video page's frame limit item ("%d": frames a second).
+constexpr int32_t UI_TEXT_OPTIONS_FPS = 10097;
 // The lobby's chat lines ("%s": a player's lobby name): joined, left after a
 // kick, ready, a new car, new upgrades, a new colour (the chat page's), a
 // new name; the host's lap count ("%d").

@@ -20,6 +20,7 @@
 #include "ui/finish/ui_finish.h"
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/menus/ui_profiles.h"
+#include "ui/options/ui_options.h"
 #include "ui/panel/ui_panel.h"
 
 namespace drovak::testing {
@@ -79,6 +80,9 @@ bool inPlaceOf(const gmpADDRESS* a, const gmpADDRESS* b) {
     return true;
   for (int32_t panel = 0; panel < UI_PLRPANEL_MAX; ++panel)
     if (pair(UI_PROFILES_FACE, UI_PLRPANEL_FACE + UI_PLRPANEL_STRIDE * panel)) return true;
+  // The options' quick-chat frame lies around its heading and texts.
+  for (const gmpADDRESS* x : {a, b})
+    if (x->classId == GM_CLASS_STATIC && int32_t(x->number) == UI_OPT_CHAT_FRAME) return true;
   return false;
 }
 

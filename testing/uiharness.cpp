@@ -209,6 +209,7 @@ bool UiHarness::addMenuControls() {
       {GM_CLASS_HEADER, "GMR_Header", gmrHeaderProc},
       {GM_CLASS_STATIC, "GMR_Static", gmrStaticProc},
       {GM_CLASS_ENUM, "GMR_Enum", gmrEnumProc},
+      {GM_CLASS_SLIDER, "GMR_Slider", gmrSliderProc},
       {GM_CLASS_EDIT, "GMR_Edit", gmrEditProc},
       {GM_CLASS_SHOTLIST, "GMR_ShotList", gmrShotListProc},
       {GM_CLASS_PREVIEW, "GMR_AnimPreview", gmrAnimPreviewProc},

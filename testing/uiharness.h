@@ -113,7 +113,7 @@ class UiHarness {
   bool writeCurve(const std::string& name, const std::vector<std::pair<float, float>>& points);
   bool loadCurves();
   // The menu screens' controls registered (button, header, static, enum,
-  // edit, shot list, car preview, table, scroll bar, message box button, at
+  // slider, edit, shot list, car preview, table, scroll bar, message box button, at
   // the controls' priority) and the buttons' curves written straight (0 to
   // 1) and loaded.
   bool addMenuControls();

@@ -1,6 +1,7 @@
 // The interface: the layer above the race that draws every screen, in
 // ordered libraries, one a folder, lowest first: texts, desc, sound, draw <
-// controls < chat < frame < console, panel, cockpit, standins < minimap <
+// controls < chat < frame < console, panel, cockpit, standins < minimap,
+// options <
 // race, finish, menus < the installer (ui_install.cpp). Includes go down
 // that order only (scripts/check-includes.sh): a file of the interface
 // includes the faces it uses, never this one. This header gathers every
@@ -33,6 +34,7 @@
 #include "ui/menus/ui_stats.h"
 #include "ui/minimap/ui_minimap.h"
 #include "ui/multi/ui_multi.h"
+#include "ui/options/ui_options.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/race/ui_inrace.h"
 #include "ui/race/ui_netbody.h"

@@ -160,7 +160,9 @@ void d3d8TermHW();
 int d3d8IsDeviceReady();
 int d3d8Clear(const rhwCLEAR* clear);
 int d3d8ClearAll();
-int d3d8Present(uint32_t pending);
+// Shows the frame; the swap interval follows vsync (0 or not) first, the
+// device changed only when it differs.
+int d3d8Present(uint32_t pending, uint32_t vsync);
 int d3d8BeginScene();
 int d3d8EndScene();
 int d3d8GrabScreen(rhwGRAB* grab);

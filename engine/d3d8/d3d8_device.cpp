@@ -252,9 +252,11 @@ int d3d8ClearAll() {
   return D3D8_CHECK(dev->Clear(0, nullptr, flags, 0, 1.0f, 0)) ? 0 : 1;
 }
 
-int d3d8Present(uint32_t pending) {
+int d3d8Present(uint32_t pending, uint32_t vsync) {
   gfx8Device* dev = device();
   if (!dev || !d3d8IsDeviceReady()) return 0;
+  const uint32_t interval = vsync ? 1u : 0u;
+  if (dev->GetSwapInterval() != interval && D3D8_CHECK(dev->SetSwapInterval(interval))) return 0;
   if (pending) {
     // Touching the back buffer waits for the rendering still queued.
     gfx8Surface* back = nullptr;

@@ -137,7 +137,7 @@ int32_t d3d8DrvProc(int32_t command, void* data, uintptr_t argument) {
       calls.texReport();
       detach();
       return 1;
-    case RHW_CMD_PRESENT: return d3d8Present(uint32_t(argument >> 16) & 0xFFFFu);
+    case RHW_CMD_PRESENT: return d3d8Present(uint32_t(argument >> 16) & 0xFFFFu, uint32_t(argument & 0xFFFFu));
     case RHW_CMD_CLEAR: return d3d8Clear(static_cast<const rhwCLEAR*>(data));
     case RHW_CMD_BEGINFRAME: {
       int frame = calls.beginFrame();

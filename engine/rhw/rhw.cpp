@@ -189,10 +189,15 @@ void rhwUpdateWindowModes() {
     d->monitorRect = m.info.monitor;
     d->monitorBpp = m.bpp;
     bool window = (d->caps & RHW_CAPS_WINDOW) != 0;
+    // A window of the desktop's depth (24 bits count as 32) that fits the
+    // display's usable area; an area not known takes any size.
+    const int32_t workW = m.info.work.right - m.info.work.left, workH = m.info.work.bottom - m.info.work.top;
+    const auto depth = [](int32_t bpp) { return bpp == 24 ? 32 : bpp; };
     for (int32_t k = 0; d->modes && k < d->modeCount; ++k) {
       rhwMODE* mode = d->modes[k];
       if (!mode) continue;
-      if (window && mode->bpp == m.bpp) mode->caps |= RHW_MODE_WINDOW;
+      const bool fits = workW <= 0 || workH <= 0 || (mode->width <= workW && mode->height <= workH);
+      if (window && depth(mode->bpp) == depth(m.bpp) && fits) mode->caps |= RHW_MODE_WINDOW;
       else mode->caps &= ~RHW_MODE_WINDOW;
     }
   }

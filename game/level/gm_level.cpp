@@ -185,13 +185,6 @@ void drawScreen() {
   }
 }
 
-// Copies an int setting into the render hardware's section.
-void copyToRhw(const char* section, const char* key, const char* rhwKey) {
-  int32_t value = 0;
-  vekCfgGetInt(VEKCFG_APP, section, key, &value);
-  vekCfgSetInt(VEKCFG_APP, "RHW", rhwKey, value);
-}
-
 int32_t beforeLoad() {
   if (gmHardwareIsAcquiring()) return -1;
   gmRaceFlags &= ~GM_RACE_FLAG_DEMO;
@@ -212,9 +205,7 @@ int32_t beforeLoad() {
 // the device and show the loading screen.
 int32_t showSplash() {
   if (g_splashCalls++ == 0) {
-    copyToRhw("VideoRace", "XResolution", "XResolution");
-    copyToRhw("VideoRace", "YResolution", "YResolution");
-    copyToRhw("Video", "VIDEO_RunInWindow", "WindowMode");
+    gmUsePlayerDisplay();
     gmInitHardware(0);
     g_raceDisplay = 1;
     return -1;

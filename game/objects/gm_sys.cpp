@@ -220,7 +220,11 @@ int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
       while (gmpIsGMPIdle()) gmpClearGMPIdle();
       return 1;
     case GM_SERVER_PACKET: _gmRace().clockReceive(GM_SERVER_PACKET.read(param)); return 1;
-    case GM_MSG_REOPEN_DEVICE: gmInitHardware(1); return 1;
+    // The options' display settings hold in the menus too.
+    case GM_MSG_REOPEN_DEVICE:
+      gmUsePlayerDisplay();
+      gmInitHardware(1);
+      return 1;
     case GM_RACE_RESTART: return raceAgain();
     case GM_NET_RACE_START:
       if (_gmIsNetworkRace()) _gmRace().clockReset();

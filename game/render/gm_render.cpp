@@ -370,7 +370,8 @@ int gmInitHardware(int32_t reapply) {
   if (!rhwGetConfig(count, drivers, &driver, &mode, &flags) || !driver || !mode) return 0;
   uint32_t request = (flags & RHW_CFG_WINDOWMODE) ? RHW_REQ_WINDOW : 0;
   if (gmcIsDevMode() && isSet("Video", "VIDEO_FrontBuf")) request |= RHW_REQ_FRONT;
-  if (isSet("Video", "VIDEO_TripleBuf")) request |= RHW_REQ_TRIPLE;
+  // GL asks no triple buffering of the display: VIDEO_TripleBuf is kept
+  // for the setup and changes nothing (and reopens nothing).
   if (isSet(nullptr, "VIDEO_VSync")) request |= RHW_REQ_VSYNC;
   const int32_t refresh = setting(nullptr, "VIDEO_ForceRefreshRate");
   if (driver != g.driver || mode != g.mode || request != g.request) gmReleaseHardware();
@@ -390,6 +391,21 @@ int gmInitHardware(int32_t reapply) {
   }
   gmSetFrameLimit(setting("Video", "FPS_Limit"));
   return 1;
+}
+
+void gmUsePlayerDisplay() {
+  static const struct {
+    const char* section;
+    const char* key;
+    const char* rhwKey;
+  } kKeys[] = {{"VideoRace", "XResolution", "XResolution"},
+               {"VideoRace", "YResolution", "YResolution"},
+               {"Video", "VIDEO_RunInWindow", "WindowMode"}};
+  for (const auto& k : kKeys) {
+    int32_t value = 0;
+    vekCfgGetInt(VEKCFG_APP, k.section, k.key, &value);
+    vekCfgSetInt(VEKCFG_APP, "RHW", k.rhwKey, value);
+  }
 }
 
 void gmReleaseHardware() {

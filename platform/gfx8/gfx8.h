@@ -576,6 +576,11 @@ class gfx8Device {
   virtual gfx8Result BeginScene() = 0;
   virtual gfx8Result EndScene() = 0;
   virtual gfx8Result Present() = 0;
+  // The display refreshes a presented frame waits for: 0 shows it at once,
+  // 1 waits for the next refresh (vsync); anything else is refused. Made 1
+  // by a GFX8_SWAP_COPY_VSYNC device, else 0, and changed only here.
+  virtual gfx8Result SetSwapInterval(uint32_t interval) = 0;
+  virtual uint32_t GetSwapInterval() = 0;
   virtual gfx8Result GetBackBuffer(uint32_t index, gfx8Surface** out) = 0;  // adds a reference
   virtual gfx8Result GetFrontBuffer(gfx8Surface* dest) = 0;                 // A8R8G8B8, at least screen size
   // Copy rectangles (whole surface when count is 0) between surfaces of one format;

@@ -34,6 +34,7 @@ bool _imageFits(uint32_t f, uint32_t w, uint32_t h, uint32_t faces) {
 
 _gfx8DeviceCore::_gfx8DeviceCore(const gfx8PresentParams& params, const gfx8Caps& caps)
     : _params(params), _caps(caps) {
+  _swapInterval = params.swapEffect == GFX8_SWAP_COPY_VSYNC ? 1u : 0u;
   _viewport = {0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f};
   _material = {{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
   std::fill(std::begin(_rs), std::end(_rs), 0u);
@@ -238,6 +239,15 @@ gfx8Result _gfx8DeviceCore::Present() {
   ++_calls[GFX8_CALL_PRESENT];
   if (_inScene) return GFX8_ERR_INVALIDCALL;
   return _doPresent();
+}
+
+gfx8Result _gfx8DeviceCore::SetSwapInterval(uint32_t interval) {
+  if (interval > 1) return GFX8_ERR_INVALIDCALL;
+  if (interval != _swapInterval) {
+    _swapInterval = interval;
+    _doSwapInterval();
+  }
+  return GFX8_OK;
 }
 
 gfx8Result _gfx8DeviceCore::GetBackBuffer(uint32_t index, gfx8Surface** out) {

@@ -107,8 +107,8 @@ gfx8Result _gfx8GlDevice::open(const _gfx8GlProbe& probe) {
   }
   if (!_window || !_gfx8GlMakeContext(_window, &_context)) return GFX8_ERR_NOTAVAILABLE;
   SDL_GL_MakeCurrent(_window, _context);
-  SDL_GL_SetSwapInterval(_params.swapEffect == GFX8_SWAP_COPY_VSYNC || _params.swapEffect == GFX8_SWAP_FLIP ? 1
-                                                                                                            : 0);
+  // Vsync only when asked: a frame limit is the loop's, not the display's.
+  SDL_GL_SetSwapInterval(int(_swapInterval));
   _open = true;
   GLsizei w = GLsizei(_params.backBufferWidth), h = GLsizei(_params.backBufferHeight);
   // X formats have no destination alpha: an RGB target reads 1 there, as blending expects.
@@ -161,6 +161,12 @@ gfx8Result _gfx8GlDevice::open(const _gfx8GlProbe& probe) {
   GLC(glUniform1i(glGetUniformLocation(_gammaProgram, "uRamp"), 1));
   _gl.program = _gammaProgram;
   return glGetError() == GL_NO_ERROR ? GFX8_OK : GFX8_ERR_NOTAVAILABLE;
+}
+
+void _gfx8GlDevice::_doSwapInterval() {
+  if (!_context) return;
+  _current();
+  SDL_GL_SetSwapInterval(int(_swapInterval));
 }
 
 void _gfx8GlDevice::_shutdown() {

@@ -82,6 +82,7 @@ class _gfx8GlDevice : public _gfx8DeviceCore {
   gfx8Result _doSetTarget() override;
   void _doReleaseNative(_gfx8Resource* r) override;
   void _doGammaChanged() override { _rampDirty = true; }
+  void _doSwapInterval() override;
 
  private:
   void _shutdown();

@@ -15,12 +15,16 @@
 
 namespace {
 
-// The usual window sizes; a display offers those that fit its desktop.
+// The usual window sizes, the common 4:3 and 16:9 ones (and 5:4); a display
+// offers those that fit its desktop.
 struct _Size {
   uint32_t w, h, hz;
 };
-constexpr _Size kUsualSizes[] = {{640, 480, 0},   {800, 600, 0},  {1024, 768, 0}, {1280, 720, 0},
-                                 {1280, 1024, 0}, {1600, 900, 0}, {1920, 1080, 0}};
+constexpr _Size kUsualSizes[] = {{640, 480, 0},   {800, 600, 0},   {1024, 768, 0}, {1280, 720, 0},
+                                 {1280, 960, 0},  {1280, 1024, 0}, {1600, 900, 0}, {1600, 1200, 0},
+                                 {1920, 1080, 0}, {2560, 1440, 0}, {3840, 2160, 0}};
+// Sizes an adapter offers at most: the options' list of sizes holds no more.
+constexpr size_t kMaxSizes = 80;
 
 // A display as gfx8SetDisplays scripts it.
 struct _ScriptedDisplay {
@@ -162,11 +166,17 @@ _GlSystem::Adapter _adapter(const char* name, const gfx8DisplayMode& desktop,
   a.desktop = desktop;
   const uint32_t hz = desktop.refreshRate ? desktop.refreshRate : 60;
   std::vector<_Size> sizes;
-  for (const gfx8DisplayMode& m : listed)
-    if (m.width > 0 && m.height > 0) sizes.push_back({m.width, m.height, m.refreshRate});
   auto offered = [&](uint32_t w, uint32_t h) {
     return std::any_of(sizes.begin(), sizes.end(), [&](const _Size& s) { return s.w == w && s.h == h; });
   };
+  // Each size once, at its highest refresh rate.
+  for (const gfx8DisplayMode& m : listed) {
+    if (m.width == 0 || m.height == 0) continue;
+    auto same = std::find_if(sizes.begin(), sizes.end(),
+                             [&](const _Size& s) { return s.w == m.width && s.h == m.height; });
+    if (same == sizes.end()) sizes.push_back({m.width, m.height, m.refreshRate});
+    else same->hz = std::max(same->hz, m.refreshRate);
+  }
   if (desktop.width > 0 && desktop.height > 0 && !offered(desktop.width, desktop.height))
     sizes.push_back({desktop.width, desktop.height, hz});
   for (const _Size& s : kUsualSizes)
@@ -174,6 +184,8 @@ _GlSystem::Adapter _adapter(const char* name, const gfx8DisplayMode& desktop,
   if (sizes.empty()) sizes.push_back({640, 480, hz});
   std::sort(sizes.begin(), sizes.end(),
             [](const _Size& x, const _Size& y) { return std::tie(x.w, x.h, x.hz) < std::tie(y.w, y.h, y.hz); });
+  // Too many: the smallest go.
+  if (sizes.size() > kMaxSizes) sizes.erase(sizes.begin(), sizes.end() - kMaxSizes);
   // The frame is our own target, so every size works in 32 and 16 bits.
   for (uint32_t f : {GFX8_FMT_X8R8G8B8, GFX8_FMT_R5G6B5})
     for (const _Size& s : sizes) a.modes.push_back({s.w, s.h, s.hz, f});

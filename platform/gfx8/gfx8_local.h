@@ -187,6 +187,8 @@ class _gfx8DeviceCore : public gfx8Device {
   gfx8Result BeginScene() override;
   gfx8Result EndScene() override;
   gfx8Result Present() override;
+  gfx8Result SetSwapInterval(uint32_t interval) override;
+  uint32_t GetSwapInterval() override { return _swapInterval; }
   gfx8Result GetBackBuffer(uint32_t index, gfx8Surface** out) override;
   gfx8Result GetFrontBuffer(gfx8Surface* dest) override;
   gfx8Result CopyRects(gfx8Surface* src, const gfx8Rect* rects, uint32_t count, gfx8Surface* dest,
@@ -243,6 +245,7 @@ class _gfx8DeviceCore : public gfx8Device {
 
   // ---- State (read by the implementations) ----
   gfx8PresentParams _params;
+  uint32_t _swapInterval = 0;
   gfx8Caps _caps;
   gfx8Viewport _viewport;
   gfx8Material _material;
@@ -280,6 +283,7 @@ class _gfx8DeviceCore : public gfx8Device {
   virtual gfx8Result _doSetTarget() { return GFX8_OK; }
   virtual void _doReleaseNative(_gfx8Resource*) {}
   virtual void _doGammaChanged() {}
+  virtual void _doSwapInterval() {}
 
   gfx8Result _checkDraw(uint32_t type, uint32_t count, uint32_t* vertices);
   uint64_t _calls[GFX8_CALL_COUNT] = {};

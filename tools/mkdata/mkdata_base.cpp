@@ -39,6 +39,7 @@
 #include "ui/menus/ui_setupcar.h"
 #include "ui/menus/ui_singlerace.h"
 #include "ui/menus/ui_stats.h"
+#include "ui/options/ui_options.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/texts/ui_texts.h"
 
@@ -540,6 +541,69 @@ void addLobbyTexts(std::vector<StrTabEntry>* t) {
         if (k.id == c->stringId) add(k.id, k.text);
 }
 
+// The options screen's texts: the tabs (the title is the lobby's options
+// button, the cockpit tab the in-race menu's heading), the video, cockpit
+// and sound pages' captions, items and help texts (the quick-chat page's
+// captions by its descriptor list), each id once.
+void addOptionsTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const char* text) {
+    for (const StrTabEntry& e : *t)
+      if (e.id == static_cast<uint32_t>(id) && e.subId == 0) return;
+    t->push_back({uint32_t(id), 0, text});
+  };
+  const char* const tabs[UI_OPTIONS_TABS] = {"Video", "Cockpit",    "Sound",     "Controllers",
+                                             "Keys",  "More video", "Quick chat"};
+  // The cockpit tab is the in-race menu's cockpit heading, written with its texts.
+  for (int32_t i = 0; i < UI_OPTIONS_TABS; ++i)
+    if (UI_TEXT_OPTIONS_TAB[i] != UI_TEXT_INRACE_COCKPIT) add(UI_TEXT_OPTIONS_TAB[i], tabs[i]);
+  const struct {
+    int32_t id;
+    const char* text;
+  } texts[] = {
+      {UI_OPT_VIDEO_RESOLUTION, "Resolution"},
+      {UI_OPT_VIDEO_DEPTH, "Colours"},
+      {UI_OPT_VIDEO_WINDOW, "In a window"},
+      {UI_OPT_VIDEO_TEXQUAL, "Textures"},
+      {UI_OPT_VIDEO_RENDERQUAL, "Detail"},
+      {UI_OPT_VIDEO_SFXQUAL, "Effects"},
+      {UI_OPT_VIDEO_GAMMA, "Brightness"},
+      {UI_TEXT_OPTIONS_VIDEO_HEADING, "Display"},
+      {UI_TEXT_OPTIONS_DEPTH32, "32 bits"},
+      {UI_TEXT_OPTIONS_DEPTH16, "16 bits"},
+      {UI_OPT_VIDEO2_TRIPLE, "Triple buffering"},
+      {UI_OPT_VIDEO2_LMBRIGHT, "Shadow light"},
+      {UI_OPT_VIDEO2_FPS, "Frame limit"},
+      {UI_TEXT_OPTIONS_NO_LIMIT, "None"},
+      {UI_TEXT_OPTIONS_FPS, "%d a second"},
+      {UI_TEXT_OPTIONS_HELP_TRIPLE, "Kept for the setup; the display is not changed by it."},
+      {UI_TEXT_OPTIONS_HELP_LMBRIGHT, "Lightens the shadows baked into the levels."},
+      {UI_TEXT_OPTIONS_HELP_FPS, "Draws at most this many frames a second."},
+      {UI_OPT_COCK_LIST, "Standings"},
+      {UI_OPT_COCK_MAP, "Mini-map"},
+      {UI_OPT_COCK_ARROW, "Direction arrow"},
+      {UI_OPT_COCK_CHAT, "Chat shows"},
+      {UI_TEXT_OPTIONS_CHAT_ALL, "Everything"},
+      {UI_TEXT_OPTIONS_CHAT_PLAYERS, "Players only"},
+      {UI_OPT_SOUND_USE, "Sound effects"},
+      {UI_OPT_SOUND_QUALITY, "Sound quality"},
+      {UI_OPT_SOUND_VOLUME, "Effects volume"},
+      {UI_OPT_SOUND_MUSIC, "Music"},
+      {UI_OPT_SOUND_MUSIC_VOLUME, "Music volume"},
+      {UI_OPT_SOUND_STYLE, "Music style"},
+      {UI_TEXT_OPTIONS_STYLE[0], "Calm"},
+      {UI_TEXT_OPTIONS_STYLE[1], "Lively"},
+      {UI_TEXT_OPTIONS_STYLE[2], "Mixed"},
+      {UI_OPT_SOUND_DEVICE, "Game volume"},
+  };
+  for (const auto& x : texts) add(x.id, x.text);
+  for (const gmrCTRLDESC* c = gmrDescOptCockpit; c->layout; ++c)
+    if (c->stringId) add(c->stringId, "Preview");
+  const char* const chat[] = {"Quick chat texts", "1", "2", "3", "4", "5", "6", "7"};
+  for (const gmrCTRLDESC* c = gmrDescOptChatMsg; c->layout; ++c)
+    if (c->stringId)
+      add(c->stringId, c->id == UI_OPT_CHAT_HEADER ? chat[0] : chat[1 + (c->id - UI_OPT_CHAT_EDIT)]);
+}
+
 // The failure texts of the library's table: what every code of a failed
 // start-up stage (5xx, 6xx) and its sub-codes, a map (7xx) and a texture
 // (8xx) reports, and the failure report's own texts.
@@ -711,6 +775,7 @@ bool writeLanguage(const std::string& out) {
   addSharedMenuTexts(&game);
   addMultiTexts(&game);
   addLobbyTexts(&game);
+  addOptionsTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {

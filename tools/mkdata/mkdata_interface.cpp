@@ -25,6 +25,7 @@
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_mainmenu.h"
+#include "ui/options/ui_options.h"
 #include "ui/texts/ui_texts.h"
 
 // ---- internal functions ----------------------------------------------------
@@ -208,6 +209,41 @@ bool addMenuPictures(modOBJECT* root, const std::string& pictures) {
   return true;
 }
 
+// The options' cockpit preview: a dark cockpit with a lighter horizon, and
+// per option a layer that is clear but for its part (the arrow at the top,
+// the mini-map at the lower right, the standings at the left, the chat at
+// the upper left), its second picture brighter; inside the drawn region.
+struct CockpitPart {
+  float u0, v0, u1, v1;
+  uint32_t colour, lit;
+};
+constexpr CockpitPart kCockpitParts[4] = {{0.42f, 0.06f, 0.58f, 0.22f, 0x30A030, 0x80FF80},
+                                          {0.66f, 0.42f, 0.94f, 0.70f, 0x3060B0, 0x80C0FF},
+                                          {0.05f, 0.22f, 0.26f, 0.62f, 0xB09020, 0xFFE070},
+                                          {0.05f, 0.03f, 0.40f, 0.14f, 0xA0A0A0, 0xFFFFFF}};
+constexpr uint32_t kCockpitSide = 64;
+
+bool addCockpitPictures(modOBJECT* root, const std::string& pictures) {
+  const auto cockpit = [](float, float v) { return pixelOf(v < 0.35f ? 0x405870 : 0x283038, 1.0f, 1.0f); };
+  if (!named(MOD_GLBTEXTURE, UI_OPT_COCK_ALL, root) ||
+      !mkdata::writePicture(pictures, UI_OPT_COCK_ALL, mkdata::makePicture(PXA_FMT_RGB565, kCockpitSide, cockpit)))
+    return false;
+  for (int32_t part = 0; part < 4; ++part)
+    for (int32_t n = 0; n < 2; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, UI_OPT_COCK_LAYER, UI_OPT_COCK_LETTERS[part], static_cast<int>(n));
+      const CockpitPart& p = kCockpitParts[part];
+      const auto layer = [&](float u, float v) {
+        const bool inside = u >= p.u0 && u < p.u1 && v >= p.v0 && v < p.v1;
+        return pixelOf(n ? p.lit : p.colour, 1.0f, inside ? 1.0f : 0.0f);
+      };
+      if (!named(MOD_GLBTEXTURE, name, root) ||
+          !mkdata::writePicture(pictures, name, mkdata::makePicture(PXA_FMT_ARGB8888, kCockpitSide, layer)))
+        return false;
+    }
+  return true;
+}
+
 // A straight clamped curve from (0, a) to (1, b): one Bezier segment with its
 // handles on the line.
 bool writeCurve(const std::string& dir, const char* name, float a, float b) {
@@ -246,11 +282,11 @@ bool writeRaceFile(const std::string& path, const std::string& pictures) {
 // the cars', the logo and track pictures, and the menus' two sound sets.
 bool writeInterfaceFile(const std::string& path, const std::string& pictures) {
   modOBJECT* root = named(MOD_EMPTY, "Interface", nullptr);
-  const bool built = root && addTextures(root, kInterface, std::size(kInterface), pictures) &&
-                     addSweepTextures(root, pictures) && addButtonTextures(root, pictures) &&
-                     addCarTextures(root, pictures) && addMenuPictures(root, pictures) &&
-                     mkdata::addSoundSet(root, DEMO_SNCH_DIALOG, DEMO_IF_DIALOG_SOUNDS) &&
-                     mkdata::addSoundSet(root, DEMO_SNCH_CONTROL, DEMO_IF_CONTROL_SOUNDS);
+  const bool built =
+      root && addTextures(root, kInterface, std::size(kInterface), pictures) && addSweepTextures(root, pictures) &&
+      addButtonTextures(root, pictures) && addCarTextures(root, pictures) && addMenuPictures(root, pictures) &&
+      addCockpitPictures(root, pictures) && mkdata::addSoundSet(root, DEMO_SNCH_DIALOG, DEMO_IF_DIALOG_SOUNDS) &&
+      mkdata::addSoundSet(root, DEMO_SNCH_CONTROL, DEMO_IF_CONTROL_SOUNDS);
   const bool ok = built ? mkdata::writeQV(path, root) : mkdata::fail("cannot build " + path);
   if (root) modDestroy(root);
   return ok;

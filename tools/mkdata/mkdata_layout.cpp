@@ -26,6 +26,7 @@
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/mkdata_local.h"
 #include "ui/desc/ui_desc.h"
+#include "ui/options/ui_options.h"
 
 // ---- types -----------------------------------------------------------------
 
@@ -184,6 +185,21 @@ const Place kPlaces[] = {
     {"dlgMAPINFO", "staticClosedInfo", {20, 344, 515, 28}},
     {"dlgMAPINFO", "chat", {20, 380, 515, 90}},
     {"dlgMAPINFO", "editChat", {20, 476, 515, 30}},
+    // The options' cockpit page: its rows down to y 250 (the page places
+    // them); the preview below them on the right, its name at its left.
+    {UI_OPT_COCKPIT_SECTION, "shotlist", {277, 320, 256, 190}},
+    {UI_OPT_COCKPIT_SECTION, "shotlistName", {112, 480, 160, 28}},
+    // The options' quick-chat page: the heading, the seven texts under it,
+    // the frame around them all.
+    {UI_OPT_CHAT_SECTION, "staticFrameRect", {100, 92, 440, 410}},
+    {UI_OPT_CHAT_SECTION, "staticHeader", {110, 98, 420, 30}},
+    {UI_OPT_CHAT_SECTION, "edit1", {110, 140, 420, 40}},
+    {UI_OPT_CHAT_SECTION, "edit2", {110, 190, 420, 40}},
+    {UI_OPT_CHAT_SECTION, "edit3", {110, 240, 420, 40}},
+    {UI_OPT_CHAT_SECTION, "edit4", {110, 290, 420, 40}},
+    {UI_OPT_CHAT_SECTION, "edit5", {110, 340, 420, 40}},
+    {UI_OPT_CHAT_SECTION, "edit6", {110, 390, 420, 40}},
+    {UI_OPT_CHAT_SECTION, "edit7", {110, 440, 420, 40}},
     // Statistics: the track's name, picture and texts, the kind chooser and
     // the table of six rows under its header, its scroll bar beside it.
     {"dlgSTAT", "staticTrackName", {20, 92, 515, 28}},
@@ -590,11 +606,12 @@ bool floatDefault(const gmrLAYOUTKEY& k, float* out) {
       {UI_KEY_TABLE_MORDA_SHIFT, 0.01f},
       {UI_KEY_SIZE_CAM_PICT, 0.1f},
       {UI_KEY_KOEF_DRAW_SKIN, 0.5f},
-      // The sound page's separator: across the column, half-way down.
-      {UI_KEY_LINE_X0, static_cast<float>(kColumnX) / UI_LAYOUT_REF_W},
-      {UI_KEY_LINE_Y0, 0.5f},
-      {UI_KEY_LINE_X1, static_cast<float>(kColumnX + kColumnW) / UI_LAYOUT_REF_W},
-      {UI_KEY_LINE_Y1, 0.5f},
+      // The sound page's separator: across its rows, in the middle of the
+      // empty row above the device volume (its seventh).
+      {UI_KEY_LINE_X0, 0.14625f},
+      {UI_KEY_LINE_Y0, 0.57f},
+      {UI_KEY_LINE_X1, 0.67125f},
+      {UI_KEY_LINE_Y1, 0.57f},
   };
   if (k.count > 0 && (same(k.key, UI_KEY_TABLE_COL_WIDHT) || same(k.key, UI_KEY_TABLE_WIDTH) ||
                       same(k.key, UI_KEY_TABLE_BONUS_WIDTH) || same(k.key, UI_KEY_TABLE_MAIN_COL_WIDHT))) {

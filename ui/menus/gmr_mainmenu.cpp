@@ -21,8 +21,8 @@
 #include "ui/menus/ui_championship.h"
 #include "ui/menus/ui_menus.h"
 #include "ui/menus/ui_notices.h"
+#include "ui/options/ui_options.h"
 #include "ui/panel/ui_panel.h"
-#include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 
 #include <cstdint>

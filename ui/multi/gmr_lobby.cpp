@@ -23,9 +23,9 @@
 #include "ui/frame/ui_frame.h"
 #include "ui/lobby/ui_lobby.h"
 #include "ui/menus/ui_mapinfo.h"
+#include "ui/options/ui_options.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/sound/ui_sound.h"
-#include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
 
 #include <algorithm>

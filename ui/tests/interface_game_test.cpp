@@ -185,11 +185,12 @@ TEST(InterfaceGame, TheStartUpLoadsTheMenusTextures) {
   // Ten textures in the interface file (three the shared drawing's, one the
   // progress bar's, one the scroll bar's, one the slider's), the rest of the background, the sweeps' and the
   // buttons' four faces and nine bars, the upgrades' and skins', the main
-  // menu's logo and the tracks' pictures, the race HUD's in the race texture
-  // file.
+  // menu's logo and the tracks' pictures, the options' cockpit preview and
+  // its two pictures of each layer, the race HUD's in the race texture file.
   EXPECT_EQ(g_seen.textures, 10 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS +
                                  DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES + 1 +
-                                 GM_TRACK_COUNT * (DROVAK_TRACK_SHOTS + 1) +
+                                 GM_TRACK_COUNT * (DROVAK_TRACK_SHOTS + 1) + 1 +
+                                 2 * static_cast<int32_t>(std::size(UI_OPT_COCK_LETTERS)) +
                                  static_cast<int32_t>(std::size(DEMO_HUD_TEXTURES)));
   EXPECT_TRUE(g_seen.menuInVideo) << run.log;
   EXPECT_FALSE(g_seen.raceInVideo);

@@ -64,6 +64,7 @@
 #include "ui/menus/ui_stats.h"
 #include "ui/multi/ui_multi.h"
 #include "ui/multi/ui_multi_lobby.h"
+#include "ui/options/ui_options.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
@@ -260,7 +261,50 @@ std::vector<std::string> menuTextures() {
       t.push_back(printed(UI_TEX_SKIN_FIRST, type, skin));
       t.push_back(printed(UI_TEX_SKIN_SECOND, type, skin));
     }
+  // The options' cockpit preview and its layers.
+  t.emplace_back(UI_OPT_COCK_ALL);
+  for (char letter : UI_OPT_COCK_LETTERS)
+    for (int32_t n = 0; n < 2; ++n) t.push_back(std::string("opt_cock_") + letter + "_" + std::to_string(n));
   return t;
+}
+
+// Every string id the options screen's own pages ask for: the title, the
+// tabs, the rows' captions (their ids), items and help texts, the cockpit
+// preview's name and the quick-chat captions of the descriptor lists.
+std::vector<int32_t> optionsStringIds() {
+  std::vector<int32_t> ids = {UI_TEXT_LOBBY_OPTIONS,
+                              UI_TEXT_BACK,
+                              UI_TEXT_MAIN_MENU_TITLE,
+                              UI_DEFAULT_ACTION_CAPTION,
+                              UI_TEXT_CHOICE_YES,
+                              UI_TEXT_CHOICE_NO,
+                              UI_TEXT_CHOICE_ON,
+                              UI_TEXT_CHOICE_OFF,
+                              UI_TEXT_OPTIONS_VIDEO_HEADING,
+                              UI_TEXT_OPTIONS_DEPTH32,
+                              UI_TEXT_OPTIONS_DEPTH16,
+                              UI_TEXT_OPTIONS_NO_LIMIT,
+                              UI_TEXT_OPTIONS_FPS,
+                              UI_TEXT_OPTIONS_HELP_TRIPLE,
+                              UI_TEXT_OPTIONS_HELP_LMBRIGHT,
+                              UI_TEXT_OPTIONS_HELP_FPS,
+                              UI_TEXT_OPTIONS_CHAT_ALL,
+                              UI_TEXT_OPTIONS_CHAT_PLAYERS,
+                              DROVAK_TEXT_CHAT1,
+                              DROVAK_TEXT_CHAT2};
+  ids.insert(ids.end(), std::begin(UI_TEXT_OPTIONS_TAB), std::end(UI_TEXT_OPTIONS_TAB));
+  ids.insert(ids.end(), std::begin(UI_TEXT_OPTIONS_STYLE), std::end(UI_TEXT_OPTIONS_STYLE));
+  ids.insert(ids.end(), std::begin(UI_TEXT_INRACE_QUALITY), std::end(UI_TEXT_INRACE_QUALITY));
+  for (int32_t id = UI_OPT_VIDEO_RESOLUTION; id <= UI_OPT_VIDEO_GAMMA; ++id) ids.push_back(id);
+  for (int32_t id :
+       {UI_OPT_VIDEO2_TRIPLE, UI_OPT_VIDEO2_LMBRIGHT, UI_OPT_VIDEO2_FPS, UI_OPT_COCK_LIST, UI_OPT_COCK_MAP,
+        UI_OPT_COCK_ARROW, UI_OPT_COCK_CHAT, UI_OPT_SOUND_USE, UI_OPT_SOUND_QUALITY, UI_OPT_SOUND_VOLUME,
+        UI_OPT_SOUND_MUSIC, UI_OPT_SOUND_MUSIC_VOLUME, UI_OPT_SOUND_STYLE, UI_OPT_SOUND_DEVICE})
+    ids.push_back(id);
+  for (const gmrCTRLDESC* list : {gmrDescOptCockpit, gmrDescOptChatMsg})
+    for (const gmrCTRLDESC* c = list; c->layout; ++c)
+      if (c->stringId) ids.push_back(c->stringId);
+  return ids;
 }
 
 // ---- the demo data -------------------------------------------------------------------
@@ -326,6 +370,7 @@ TEST(MenusContract, EveryNameTheMenusNeedIsInTheDemoData) {
   ASSERT_NE(table, nullptr);
   std::vector<int32_t> ids = menuStringIds();
   for (int32_t id : multiStringIds()) ids.push_back(id);
+  for (int32_t id : optionsStringIds()) ids.push_back(id);
   for (int32_t id : ids) {
     const char* text = _vekGetString(table, id);
     if (!text[0] || std::strcmp(text, "???") == 0) missing.push_back("string " + std::to_string(id));
@@ -686,6 +731,32 @@ TEST_F(MenusPages, MultiplayerCreateAndJoinWithEachPage) {
   tab(join, UI_NETJOIN_TAB_SERVER);
   EXPECT_EQ(gmrNetJoinCurrentPage(), UI_NETJOIN_TAB_SERVER);
   expectOpened("join: server", join, gmrScrNetJoin, {gmrDescNetJoinServInfo});
+}
+
+// The options screen with each of its own pages, as the main menu opens it.
+TEST_F(MenusPages, OptionsWithEachOfItsPages) {
+  // The quick-chat texts as the settings tree registers them.
+  vekCfgAddSection(VEKCFG_APP, UI_OPT_CHAT_SETTINGS);
+  for (int32_t n = 1; n <= UI_OPT_CHAT_MESSAGES; ++n) {
+    const std::string key = printed(UI_OPT_CHAT_KEY, n, 0);
+    vekCfgAddString(VEKCFG_APP, UI_OPT_CHAT_SETTINGS, key.c_str(), UI_OPT_CHAT_LENGTH + 1);
+  }
+  gmpDIALOG* d = push(gmrScrOptions);
+  expectOpened("options: video", d, gmrScrOptions, {},
+               {{GM_CLASS_ENUM, UI_OPT_VIDEO_RESOLUTION}, {GM_CLASS_SLIDER, UI_OPT_VIDEO_GAMMA}});
+  tab(d, UI_OPTIONS_TAB_COCKPIT);
+  EXPECT_EQ(gmrOptionsCurrentPage(), UI_OPTIONS_TAB_COCKPIT);
+  expectOpened("options: cockpit", d, gmrScrOptions, {gmrDescOptCockpit}, {{GM_CLASS_ENUM, UI_OPT_COCK_LIST}});
+  tab(d, UI_OPTIONS_TAB_SOUND);
+  EXPECT_EQ(gmrOptionsCurrentPage(), UI_OPTIONS_TAB_SOUND);
+  expectOpened("options: sound", d, gmrScrOptions, {},
+               {{GM_CLASS_ENUM, UI_OPT_SOUND_USE}, {GM_CLASS_SLIDER, UI_OPT_SOUND_DEVICE}});
+  tab(d, UI_OPTIONS_TAB_VIDEO2);
+  EXPECT_EQ(gmrOptionsCurrentPage(), UI_OPTIONS_TAB_VIDEO2);
+  expectOpened("options: more video", d, gmrScrOptions, {}, {{GM_CLASS_ENUM, UI_OPT_VIDEO2_FPS}});
+  tab(d, UI_OPTIONS_TAB_CHAT);
+  EXPECT_EQ(gmrOptionsCurrentPage(), UI_OPTIONS_TAB_CHAT);
+  expectOpened("options: quick chat", d, gmrScrOptions, {gmrDescOptChatMsg});
 }
 
 TEST_F(MenusPages, FinishScreenAndTheNotices) {

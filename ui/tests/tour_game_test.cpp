@@ -38,7 +38,7 @@
 #include "ui/menus/ui_setupcar.h"
 #include "ui/menus/ui_singlerace.h"
 #include "ui/multi/ui_multi.h"
-#include "ui/standins/ui_standins.h"
+#include "ui/options/ui_options.h"
 #include "ui/ui.h"
 
 namespace {

@@ -63,6 +63,7 @@ constexpr gmrFORMATROW kRows[] = {
     {UI_TEXT_LOBBY_NEW_COLOUR, "s"},
     {UI_TEXT_LOBBY_NEW_NAME, "s"},
     {UI_TEXT_LOBBY_LAPS, "d"},
+    {UI_TEXT_OPTIONS_FPS, "d"},  // the options' frame limit
 };
 
 constexpr const char* kFlags = "-+ #0";

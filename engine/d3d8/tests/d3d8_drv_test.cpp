@@ -230,6 +230,27 @@ INSTANTIATE_TEST_SUITE_P(
                       PresentCase{RHW_REQ_TRIPLE | RHW_REQ_VSYNC, 0, 2, GFX8_SWAP_COPY_VSYNC},
                       PresentCase{RHW_REQ_WINDOW | RHW_REQ_VSYNC, 1, 1, GFX8_SWAP_COPY_VSYNC}));
 
+// The swap interval starts from the request and follows each present's
+// vsync argument (the root setting VIDEO_VSync): 1 waits for the display.
+TEST_F(ProcTest, PresentSetsTheSwapIntervalFromItsVsyncArgument) {
+  struct Case {
+    uint32_t flags;
+    uint32_t opened;
+    std::vector<std::pair<uint32_t, uint32_t>> presents;  // vsync, interval after it
+  } cases[] = {{0, 0, {{0, 0}, {1, 1}, {1, 1}, {0, 0}}}, {RHW_REQ_VSYNC, 1, {{1, 1}, {0, 0}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    ASSERT_EQ(open(c.flags), 1);
+    EXPECT_EQ(device()->GetSwapInterval(), c.opened);
+    for (const auto& [vsync, interval] : c.presents) {
+      EXPECT_EQ(d3d8DrvProc(RHW_CMD_PRESENT, nullptr, vsync), 1);
+      EXPECT_EQ(device()->GetSwapInterval(), interval);
+    }
+    EXPECT_EQ(device()->SetSwapInterval(2), GFX8_ERR_INVALIDCALL) << "only 0 and 1";
+    d3d8DrvProc(RHW_CMD_CLOSE, nullptr, 0);
+  }
+}
+
 TEST_F(ProcTest, OpenKeepsTheAcceptedTextureFormatsInListOrder) {
   setup.adapters[0].textureFormats = {GFX8_FMT_R5G6B5, GFX8_FMT_A8R8G8B8};
   ASSERT_EQ(open(), 1);

@@ -106,6 +106,21 @@ TEST_F(Manager, PrimaryDefaultAndDepthsFollowWhatEachMonitorAnswers) {
   }
 }
 
+// A window must fit the display's usable area (the desktop less its panels:
+// 40 pixels of height here); 24 bits count as 32 on either side.
+TEST_F(Manager, WindowModesFitTheUsableAreaAndTwentyFourBitsCountAsThirtyTwo) {
+  std::vector<winDISPLAY> desk = {display(0, 800, 600, 24, true, "desk")};
+  winSetDisplays(desk.data(), 1);
+  FakeDriver& d = addDriver(
+      "usable area", kAllCaps,
+      {{640, 480, 0, 32, 60, 0}, {800, 600, 0, 32, 60, 0}, {800, 560, 0, 24, 60, 0}, {640, 480, 0, 16, 60, 0}});
+  ASSERT_EQ(rhwInit(), 1);
+  std::vector<uint32_t> bits;
+  for (const rhwMODE& m : d.modes) bits.push_back(m.caps & RHW_MODE_WINDOW);
+  EXPECT_EQ(bits, (std::vector<uint32_t>{RHW_MODE_WINDOW, 0, RHW_MODE_WINDOW, 0}));
+  EXPECT_EQ(rhwFindWindowMode(&d.drv, 800, 600), nullptr) << "taller than the usable 560 pixels";
+}
+
 TEST_F(Manager, DriversFindTheirMonitorByHandleOrTakeTheDefault) {
   std::vector<winDISPLAY> list = {display(0, 640, 480, 32, true, "a"), display(640, 800, 600, 16, false, "b")};
   winSetDisplays(list.data(), 2);
@@ -125,6 +140,9 @@ TEST_F(Manager, DriversFindTheirMonitorByHandleOrTakeTheDefault) {
 }
 
 TEST_F(Manager, WindowModesAreThoseOfTheMonitorsDepthOnDriversThatCanRenderInAWindow) {
+  // A desktop that holds every size of the drivers in a window.
+  std::vector<winDISPLAY> desk = {display(0, 1024, 768, 32, true, "desk")};
+  winSetDisplays(desk.data(), 1);
   FakeDriver& windowed = addStandardDriver("windowed");
   FakeDriver& full = addStandardDriver("full screen only", kAllCaps & ~RHW_CAPS_WINDOW);
   full.modes[0].caps |= RHW_MODE_WINDOW;  // stale bits are cleared
@@ -183,6 +201,9 @@ TEST_F(Manager, TermFreesModeListsAndHandsTheRecordsBack) {
 // ---- Mode requests -------------------------------------------------------------
 
 TEST_F(Manager, ModeRequestsDropWhatTheModeCannotDo) {
+  // A desktop that holds every size of the driver in a window.
+  std::vector<winDISPLAY> desk = {display(0, 1024, 768, 32, true, "desk")};
+  winSetDisplays(desk.data(), 1);
   FakeDriver& a = addStandardDriver();
   ASSERT_EQ(rhwInit(), 1);
   int window = 0;

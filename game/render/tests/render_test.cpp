@@ -336,8 +336,9 @@ TEST_F(Render, RenderFlagsFollowTheSettings) {
   }
 }
 
-// Front-buffer rendering is asked for in developer mode only; triple
-// buffering and vertical sync from their settings.
+// Front-buffer rendering is asked for in developer mode only; vertical sync
+// from its setting; triple buffering never (GL has no such request: the
+// setting is kept and changes nothing).
 TEST_F(Render, RequestFlagsFromTheSettings) {
   store(driver_.c_str(), 640, 480, 0);
   setInt("Video", "VIDEO_FrontBuf", 1);
@@ -346,7 +347,7 @@ TEST_F(Render, RequestFlagsFromTheSettings) {
   for (bool dev : {false, true}) {
     setDevMode(dev);
     ASSERT_EQ(gmInitHardware(1), 1);
-    EXPECT_EQ(_gmHardwareRequest(), (dev ? RHW_REQ_FRONT : 0u) | RHW_REQ_TRIPLE | RHW_REQ_VSYNC) << dev;
+    EXPECT_EQ(_gmHardwareRequest(), (dev ? RHW_REQ_FRONT : 0u) | RHW_REQ_VSYNC) << dev;
     gmReleaseHardware();
   }
   setInt("Video", "FPS_Limit", 30);

@@ -52,10 +52,10 @@ TEST_F(Modes, EachDisplayOffersTheUsualSizesUpToItsDesktop) {
        {{640, 480}, {800, 600}, {1024, 768}}},
       {"a full HD desktop that lists nothing",
        {"b", {1920, 1080, 60, GFX8_FMT_X8R8G8B8}, nullptr, 0},
-       {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 1024}, {1600, 900}, {1920, 1080}}},
+       {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 960}, {1280, 1024}, {1600, 900}, {1920, 1080}}},
       {"its own sizes besides the usual ones",
        {"c", {1280, 1024, 60, GFX8_FMT_X8R8G8B8}, own, 2},
-       {{640, 480}, {800, 600}, {1024, 768}, {1152, 864}, {1280, 720}, {1280, 1024}}},
+       {{640, 480}, {800, 600}, {1024, 768}, {1152, 864}, {1280, 720}, {1280, 960}, {1280, 1024}}},
       {"a desktop smaller than every usual size", {"d", {320, 240, 60, GFX8_FMT_X8R8G8B8}, tiny, 1}, {{320, 240}}},
   };
   std::vector<gfx8Display> displays;
@@ -79,4 +79,27 @@ TEST_F(Modes, EachDisplayOffersTheUsualSizesUpToItsDesktop) {
   ASSERT_EQ(system_->EnumAdapterModes(2, 3, &m), GFX8_OK);
   EXPECT_EQ(Size(m.width, m.height), Size(1152, 864));
   EXPECT_EQ(m.refreshRate, 75u);
+}
+
+// A display listing a size at several rates offers it once, at the highest;
+// one listing more sizes than the options can list offers the largest 80.
+TEST_F(Modes, EachSizeOnceAndAtMostEighty) {
+  std::vector<gfx8DisplayMode> listed;
+  for (uint32_t i = 0; i < 100; ++i)
+    for (uint32_t hz : {60u, 85u, 75u}) listed.push_back({1000 + 8 * i, 700 + 6 * i, hz, GFX8_FMT_X8R8G8B8});
+  const gfx8Display display{"many", {1792, 1294, 60, GFX8_FMT_X8R8G8B8}, listed.data(), uint32_t(listed.size())};
+  gfx8SetDisplays(&display, 1);
+  const gfx8Imports imports = quietImports();
+  system_ = gfx8CreateSystem(&imports);
+  ASSERT_NE(system_, nullptr) << "no OpenGL 3.3 core context";
+  const std::vector<Size> got = sizes(0, GFX8_FMT_X8R8G8B8);
+  ASSERT_EQ(got.size(), 80u);
+  // 100 listed and 8 usual sizes up to the desktop: the 28 smallest go (640 x
+  // 480, 800 x 600, 1024 x 768 and the first 25 listed).
+  EXPECT_EQ(got.front(), Size(1000 + 8 * 25, 700 + 6 * 25));
+  EXPECT_EQ(got.back(), Size(1792, 1294));
+  for (size_t i = 1; i < got.size(); ++i) EXPECT_NE(got[i], got[i - 1]);
+  gfx8DisplayMode m{};
+  ASSERT_EQ(system_->EnumAdapterModes(0, 0, &m), GFX8_OK);
+  EXPECT_EQ(m.refreshRate, 85u);
 }

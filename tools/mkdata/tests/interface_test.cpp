@@ -117,9 +117,15 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
       ASSERT_EQ(gmGetTrackShotName(track, n, name), DROVAK_TRACK_SHOTS);
       textures.push_back({name, GMR_TEX_PLAIN});
     }
+  // The options' cockpit preview and its layers' two pictures each.
+  textures.push_back({UI_OPT_COCK_ALL, GMR_TEX_PLAIN});
+  for (char letter : UI_OPT_COCK_LETTERS)
+    for (int32_t n = 0; n < 2; ++n)
+      textures.push_back({std::string("opt_cock_") + letter + "_" + std::to_string(n), GMR_TEX_PLAIN});
   EXPECT_EQ(gmrGetTexCount(), static_cast<int32_t>(std::size(textures)));
   EXPECT_EQ(std::size(textures), 31u + std::size(DEMO_HUD_TEXTURES) + DEMO_IF_UPGRADE_TEXTURES +
-                                     DEMO_IF_SKIN_TEXTURES + GM_TRACK_COUNT * (DROVAK_TRACK_SHOTS + 1));
+                                     DEMO_IF_SKIN_TEXTURES + GM_TRACK_COUNT * (DROVAK_TRACK_SHOTS + 1) + 1u +
+                                     2u * std::size(UI_OPT_COCK_LETTERS));
   for (const auto& t : textures) EXPECT_EQ(kindOf(t.name.c_str()), t.kind) << t.name;
 
   EXPECT_EQ(gmrLoadInterface(), 1);

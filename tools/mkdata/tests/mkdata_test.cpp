@@ -42,6 +42,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/options/ui_options.h"
 
 namespace fs = std::filesystem;
 using drovak::testing::ProgramResult;
@@ -247,7 +248,8 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // the lens flares' tuning slider file; the interface file and the race texture file with the pictures of their
   // 10 (one the progress bar's, one the scroll bar's, one the slider's) + 7 (the rest of the background, the
   // sweeps') + 13 (the buttons' four faces and nine bars) + 36 (the upgrades') + 16 (the skins of car types 2 and
-  // 3), the main menu's logo, the tracks' pictures and 25 (the race HUD's) textures, the buttons' six curves; a
+  // 3), the main menu's logo, the tracks' pictures, the options' cockpit preview with its layers' two pictures
+  // each and 25 (the race HUD's) textures, the buttons' six curves; a
   // slider file per interface layout section; the ten tracks' map pictures;
   // each race map's per-face collision file again under the map's name; the
   // recorded paths of each race map's first track; the stones' textures and light
@@ -260,7 +262,8 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   const size_t arrows = 2 * ACP_FRAMES + 1;
   const size_t interface = 2 + 10 + (UI_BACKGROUND_PIECES - 1) + UI_SWEEP_TEXTURES + 4 + UI_BUTTON_BARS +
                            DEMO_IF_UPGRADE_TEXTURES + DEMO_IF_SKIN_TEXTURES + 1 +
-                           GM_TRACK_COUNT * (DROVAK_TRACK_SHOTS + 1) + 25 + UI_BUTTON_SPLINES;
+                           GM_TRACK_COUNT * (DROVAK_TRACK_SHOTS + 1) + 25 + UI_BUTTON_SPLINES + 1 +
+                           2 * std::size(UI_OPT_COCK_LETTERS);
   ASSERT_EQ(first.size(), 7u + 1u + 1u + 4u + 3u + pictures + 2u + fonts + 70u + 2u + DEMO_FACE_COUNT + arrows +
                               1u + interface + layoutSections() + GM_TRACK_COUNT + DEMO_RACE_MAPS +
                               DEMO_RACE_MAPS * DEMO_PATH_FILES + DEMO_STONE_FILES + DEMO_CREATURE_FILES +

@@ -27,8 +27,8 @@
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/menus/ui_menus.h"
 #include "ui/menus/ui_notices.h"
+#include "ui/options/ui_options.h"
 #include "ui/sound/ui_sound.h"
-#include "ui/standins/ui_standins.h"
 #include "ui/ui.h"
 
 namespace {
