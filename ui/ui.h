@@ -33,6 +33,7 @@
 #include "ui/menus/ui_stats.h"
 #include "ui/minimap/ui_minimap.h"
 #include "ui/multi/ui_multi.h"
+#include "ui/options/ui_opt_control.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/race/ui_inrace.h"
 #include "ui/race/ui_netbody.h"
@@ -40,6 +41,7 @@
 #include "ui/sound/ui_sound.h"
 #include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
+#include "ui/twoplayer/ui_twoplayer.h"
 
 // Hands the handler of 'G_IF' and the interface's entries of the interface
 // table to the game manager (before the start-up).

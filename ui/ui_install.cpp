@@ -21,6 +21,7 @@
 #include "ui/multi/ui_multi_lobby.h"
 #include "ui/race/ui_race.h"
 #include "ui/standins/ui_standins.h"
+#include "ui/twoplayer/ui_twoplayer.h"
 
 // ---- internal functions ----------------------------------------------------
 

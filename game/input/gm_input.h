@@ -35,6 +35,20 @@ class InputDeviceManager;
 // before it exists.
 InputDeviceManager* gmInputGetManager();
 
+// ---- the local players' pads -------------------------------------------------
+// Player 0 takes the first joystick named by its Input/Joy1Name (any case),
+// player 1 the first other joystick named by Joy2Name, so two pads of one
+// model serve one player each; a player whose KbdJoy is 0 has none. Null
+// without one (or without the manager).
+class INPDevice;
+class INPActionMap;
+INPDevice* gmInputPadOf(InputDeviceManager* manager, int32_t player);
+INPDevice* gmInputPlayerPad(int32_t player);  // of the manager of 'GINP'
+// The map's joystick bindings bound to the pad; without a pad they are
+// dropped (a binding without a device reads every pad, the other
+// player's too). Other bindings and the actions' modes stay.
+void gmInputBindPad(INPActionMap* map, INPDevice* pad);
+
 // The input modes: 1 the menus (the menu map, the cursor when drawn), 2 a
 // race (the players' layouts and devices); other modes set the window mode
 // only.

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
 #include "ui/frame/ui_frame.h"
 
 #include <cstdint>
@@ -30,10 +31,16 @@ constexpr int32_t UI_OPT_CONTROL_KIND = 6002, UI_OPT_CONTROL_PAD = 6003, UI_OPT_
 
 #define UI_OPT_KEYS_SECTION "dlgCONTROL_PLAYER"
 constexpr int32_t UI_OPT_KEYS_SHOW_FOR = 6100, UI_OPT_KEYS_LAYOUT = 6101, UI_OPT_KEYS_EXPLAIN = 6102;
-// The hot-key rows: their ids are also their captions' string ids.
+// The hot-key rows: their ids are also their captions' string ids; the
+// car action (game/settings/gm_settings.h) of each.
 constexpr int32_t UI_OPT_KEYS_ROWS = 8;
 inline constexpr int32_t UI_OPT_KEYS_ROW_IDS[UI_OPT_KEYS_ROWS] = {10300, 10301, 10302, 10303,
                                                                   10304, 10306, 10305, 10307};
+inline constexpr int32_t UI_OPT_KEYS_ROW_ACTIONS[UI_OPT_KEYS_ROWS] = {4, 5, 2, 3, 1, 6, 7, 8};
+// The heading above the rows (also the own layout's text); the layout
+// values (game/gm_texts.h names their texts).
+constexpr int32_t UI_OPT_KEYS_HEADING = 10311;
+constexpr int32_t UI_OPT_LAYOUT_OWN = 5, UI_OPT_LAYOUT_FIRST_PAD = 2;
 
 // ---- pages -----------------------------------------------------------------------------
 

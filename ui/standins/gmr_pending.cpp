@@ -1,6 +1,6 @@
-// Stand-ins of the menu screens not built yet (options, the two players'
-// screen): the bare frame screen in each one's place. Each function
-// goes when its screen lands; with the last of them this file goes.
+// Stand-ins of the menu screens not built yet (options): the bare frame
+// screen in each one's place. Each function goes when its screen lands;
+// with the last of them this file goes.
 // Depends on the menu frame's decoration and the button.
 #include "ui/standins/ui_standins.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 // Each screen's own item ids (header, action, back: the first three of its
 // screen): stand-ins stacked over each other never share an item's address.
-constexpr int32_t OPTIONS_ITEMS = 1700, TWO_PLAYERS_ITEMS = 4200;
+constexpr int32_t OPTIONS_ITEMS = 1700;
 
 int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData, gmpADDRESS* self,
                       int32_t firstItem) {
@@ -42,8 +42,4 @@ int32_t pendingScreen(uint32_t message, gmpADDRESS* sender, vekPtrInt userData, 
 
 int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS* self) {
   return pendingScreen(message, sender, userData, self, OPTIONS_ITEMS);
-}
-
-int32_t gmrScrTwoPlayers(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS* self) {
-  return pendingScreen(message, sender, userData, self, TWO_PLAYERS_ITEMS);
 }

@@ -16,7 +16,3 @@
 // Esc) closes the screen; each with its own screen's item ids, so that they
 // stack. Pushed in the menu frame like the others.
 int32_t gmrScrOptions(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
-// Opened over the multiplayer menu (ui/multi/), also on the way back from a
-// split-screen race.
-int32_t gmrScrTwoPlayers(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
-                         gmpADDRESS* self);

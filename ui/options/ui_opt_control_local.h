@@ -1,0 +1,43 @@
+// Internals shared by the controllers and key-binding pages (ui/options/
+// gmr_opt_control*.cpp): a player's input settings read and written whole,
+// the pad enumeration's values.
+// Not for other folders: they use ui/options/ui_opt_control.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// ---- a player's input settings ------------------------------------------------
+
+#define UI_OPT_INPUT_SECTION "Input"
+constexpr int32_t UI_OPT_PAD_NAME_MAX = 256;
+struct gmrINPUTKEYS {
+  const char* kind;  // 0 keyboard, 1 pad, 2 pad read digitally
+  const char* name;
+  const char* sens;
+  const char* deadZone;
+  const char* layout;  // 0..4 a preset, 5 the player's own
+};
+inline constexpr gmrINPUTKEYS UI_OPT_INPUT_KEYS[2] = {
+    {"KbdJoy1", "Joy1Name", "Joy1Sens", "Joy1DZone", "Player1Layout"},
+    {"KbdJoy2", "Joy2Name", "Joy2Sens", "Joy2DZone", "Player2Layout"},
+};
+struct gmrPLAYERINPUT {
+  int32_t kind = 0;
+  std::string name;
+  int32_t sens = 50, deadZone = 50;
+  int32_t layout = 0;
+};
+gmrPLAYERINPUT _gmrReadPlayerInput(int32_t player);
+void _gmrWritePlayerInput(int32_t player, const gmrPLAYERINPUT& in);
+
+// ---- pads ---------------------------------------------------------------------
+
+// A pad enumeration's item value: the device's index in the manager plus
+// one (0 is "none"); a pulled pad keeps its place there.
+constexpr int32_t _gmrPadValue(int32_t index) { return index + 1; }
+constexpr int32_t _gmrPadIndex(int32_t value) { return value - 1; }
+// The manager's index of the player's pad of that name: the one the race
+// gives the player when it has the name, else the first of the name; -1
+// when none is listed.
+int32_t _gmrPadIndexOf(int32_t player, const std::string& name);
