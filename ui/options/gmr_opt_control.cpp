@@ -51,7 +51,7 @@ uint32_t flagsOf(const gmrCTRLDESC& c) { return c.classId == GM_CLASS_STATIC ? U
 
 void fillPads(gmpADDRESS* pads) {
   gmrEnumAddItem(pads, UI_TEXT_NOTHING_BOUND, 0);
-  InputDeviceManager* manager = gmInputGetManager();
+  InputDeviceManager* manager = gmrHotKeyDevices();
   for (int32_t i = 0; manager && i < manager->GetNDevices(); ++i) {
     INPDevice* dev = manager->GetDevice(i);
     if (dev && dev->GetType() == INP_TYPE_JOYSTICK)
@@ -128,7 +128,7 @@ void enable(gmpDIALOG* d) {
 }
 
 void store(gmpDIALOG* d) {
-  InputDeviceManager* manager = gmInputGetManager();
+  InputDeviceManager* manager = gmrHotKeyDevices();
   for (int32_t p = 0; p < 2; ++p) {
     gmpADDRESS* kind = kindOf(d, p);
     gmpADDRESS* pads = padOf(d, p);
@@ -188,11 +188,11 @@ void _gmrWritePlayerInput(int32_t player, const gmrPLAYERINPUT& in) {
 }
 
 int32_t _gmrPadIndexOf(int32_t player, const std::string& name) {
-  InputDeviceManager* manager = gmInputGetManager();
+  InputDeviceManager* manager = gmrHotKeyDevices();
   if (!manager || name.empty()) return -1;
   // The pad the race gives the player, when it has this name; else the
   // first of the name (the other player holds it, or the kind is 0).
-  INPDevice* own = gmInputPlayerPad(player);
+  INPDevice* own = gmInputPadOf(manager, player);
   int32_t first = -1;
   for (int32_t i = 0; i < manager->GetNDevices(); ++i) {
     INPDevice* dev = manager->GetDevice(i);

@@ -38,7 +38,8 @@ constexpr float kHotKeySplit = 0.34f, kSecondSlot = 0.67f;
 constexpr int32_t kArrowMark = 1;
 constexpr int32_t UI_OPT_EXPLAIN_MAX = 256;
 
-int32_t g_shown = 0;  // the player shown
+int32_t g_shown = 0;                          // the player shown
+int32_t g_explained = 0, g_explainedRow = 0;  // what the explanation last told
 
 // ---- internal functions ----------------------------------------------------
 
@@ -60,7 +61,7 @@ bool hasPad(const gmrPLAYERINPUT& in) { return in.kind != 0 && !in.name.empty();
 // The player's pad for naming its bindings: listed under its name.
 INPDevice* padOf(int32_t player) {
   const gmrPLAYERINPUT in = _gmrReadPlayerInput(player);
-  InputDeviceManager* manager = gmInputGetManager();
+  InputDeviceManager* manager = gmrHotKeyDevices();
   if (!manager || !hasPad(in)) return nullptr;
   const int32_t index = _gmrPadIndexOf(player, in.name);
   return index >= 0 ? manager->GetDevice(index) : nullptr;
@@ -184,6 +185,8 @@ void explainFocus(gmpDIALOG* d) {
           const INPBinding* o = other->GetBinding(UI_OPT_KEYS_ROW_ACTIONS[r], s);
           if (!o || !sameKey(b, *o)) continue;
           gmrStaticSetStyle(text, gmGetFont(GM_FONT_SMALL), FONT_PROPORTIONAL, kWarnColour, 0);
+          g_explained = g_shown ? UI_TEXT_OPT_KEYS_USED_BY_2 : UI_TEXT_OPT_KEYS_USED_BY_1;
+          g_explainedRow = UI_OPT_KEYS_ROW_IDS[r];
           char line[UI_OPT_EXPLAIN_MAX];
           gmrFormatText(
               line, sizeof line, g_shown ? UI_TEXT_OPT_KEYS_USED_BY_2 : UI_TEXT_OPT_KEYS_USED_BY_1, "%s",
@@ -193,11 +196,13 @@ void explainFocus(gmpDIALOG* d) {
         }
   gmrStaticSetStyle(text, gmGetFont(GM_FONT_SMALL), FONT_PROPORTIONAL, kPlainColour, 0);
   gmrStaticSetText(text, UI_TEXT_OPT_KEYS_EXPLAIN);
+  g_explained = UI_TEXT_OPT_KEYS_EXPLAIN;
+  g_explainedRow = 0;
 }
 
 // Keyboards, and the shown player's own pad when it has one; nothing else.
 int32_t allowCapture() {
-  InputDeviceManager* manager = gmInputGetManager();
+  InputDeviceManager* manager = gmrHotKeyDevices();
   INPDevice* pad = padOf(g_shown);
   for (int32_t i = 0; manager && i < manager->GetNDevices(); ++i) {
     INPDevice* dev = manager->GetDevice(i);
@@ -295,3 +300,10 @@ void gmrOptControlsCommit() {
   gmcWriteBindings();
   if (!gmcWriteSettings()) vekWarning("The controls were kept, but the settings file could not be written");
 }
+
+int32_t _gmrOptKeysExplained(int32_t* rowId) {
+  if (rowId) *rowId = g_explainedRow;
+  return g_explained;
+}
+
+int32_t _gmrOptKeysShown() { return g_shown; }
