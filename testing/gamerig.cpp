@@ -106,8 +106,9 @@ GameRun runGame(const GameRigOptions& options, const GameFrame& hook) {
                                                options.configLines +
                                                readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
   // The user settings of a first start, as `make run` begins with them.
-  writeText(run.config + "/" GM_SETTINGS_FILE,
-            readText(std::string(gmcDataFolder()) + "/" DEMO_USER_SETTINGS_FILE));
+  if (!options.keepSettings || readText(run.config + "/" GM_SETTINGS_FILE).empty())
+    writeText(run.config + "/" GM_SETTINGS_FILE,
+              readText(std::string(gmcDataFolder()) + "/" DEMO_USER_SETTINGS_FILE));
   g_rig.frame = &hook;
   g_rig.pass = &options.pass;
   g_rig.developer = options.developer;

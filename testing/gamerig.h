@@ -49,6 +49,9 @@ struct GameRigOptions {
   // pacing, with the demo data's command file (its "TrackMP" lines).
   bool developer = true;
   GamePass pass{};  // none: no hook
+  // The user settings a run before left (a restart); without a file there,
+  // or false, those of a first start.
+  bool keepSettings = false;
 };
 
 // Runs once a frame, when the game reads the keyboard; the keyboard is the

@@ -32,11 +32,11 @@
 namespace {
 
 constexpr int32_t kStepMs = 20;
-constexpr int32_t kGiveUp = 6000;   // frames for the whole road
-constexpr int32_t kSettle = 30;     // frames a screen stands before it is used
-constexpr int32_t kCountdown = 300;  // frames from the cars' arrival past the countdown
-constexpr int32_t kDrive = 100;      // frames a forward key is held
-constexpr int32_t kRollOut = 250;    // frames a car takes to roll to a stop
+constexpr int32_t kGiveUp = 6000;              // frames for the whole road
+constexpr int32_t kSettle = 30;                // frames a screen stands before it is used
+constexpr int32_t kCountdown = 300;            // frames from the cars' arrival past the countdown
+constexpr int32_t kDrive = 100;                // frames a forward key is held
+constexpr int32_t kRollOut = 250;              // frames a car takes to roll to a stop
 constexpr float kMoved = 1.0f, kStill = 0.3f;  // metres
 
 struct Road {
@@ -49,9 +49,9 @@ struct Road {
   bool twoCars = false, ownCameras = false;
   uint32_t width = 0, height = 0;
   size_t coloursTop = 0, coloursBottom = 0;
-  double differing = 0;  // share of the probed pixels that differ between the halves
+  double differing = 0;      // share of the probed pixels that differ between the halves
   float pressed[2][2] = {};  // the forward control each car read most while player 1's, then 2's key was held
-  float still[2] = {-1, -1}, apart = -1;  // each car's way with no key held; the cars' distance then
+  float still[2] = {-1, -1}, apart = -1;             // each car's way with no key held; the cars' distance then
   float moved1[2] = {-1, -1}, moved2[2] = {-1, -1};  // each car's way while player 1's, then 2's key was held
   r3dV at[2]{};
 };
@@ -177,9 +177,9 @@ void frame(inp8Script& keyboard) {
 
 TEST(SplitRoadGame, TwoPlayersRaceSplitScreenEachOnItsOwnKeys) {
   g_road = Road();
-  const drovak::testing::GameRun run = drovak::testing::runGame(
-      {"splitroadgame", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""},
-      [](inp8Script& keyboard) { frame(keyboard); });
+  const drovak::testing::GameRun run =
+      drovak::testing::runGame({"splitroadgame", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""},
+                               [](inp8Script& keyboard) { frame(keyboard); });
   const Road& r = g_road;
   gmSetGameMode(GM_MODE_DIRECT);
   ASSERT_TRUE(r.lost.empty()) << r.lost << "\n"
