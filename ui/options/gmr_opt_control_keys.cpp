@@ -279,7 +279,7 @@ int32_t gmrPageOptKeys(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
       destroy(d);
       return 1;
     case GMP_TIMER: explainFocus(d); return 0;
-    case GMR_HOTKEY_CAPTURE.number: return allowCapture();
+    case GMR_HOTKEY_CAPTURE: return allowCapture();
     case GMP_NOTIFY:
       if (!sender) return 0;
       if (sender->classId == GM_CLASS_HOTKEY) {

@@ -224,8 +224,8 @@ int32_t gmrPageTwoPlayersRace(uint32_t message, gmpADDRESS* sender, vekPtrInt, v
       store(d);
       gmrDestroyControls(d, gmrDescTwoPlayersRace);
       return 1;
-    case GMR_OPEN_SCREEN.number:
-    case GMR_STORE_PAGE.number: store(d); return 0;
+    case GMR_OPEN_SCREEN:
+    case GMR_STORE_PAGE: store(d); return 0;
     case GMP_TIMER:
       for (const auto& pair : kFocusPairs) gmrFocusColour(d, pair[0], pair[1]);
       return 0;

@@ -38,8 +38,8 @@
 #include "ui/multi/ui_multi_lobby.h"
 #include "ui/multi/ui_multi_testface.h"
 #include "ui/standins/ui_standins.h"
-#include "ui/twoplayer/ui_twoplayer.h"
 #include "ui/texts/ui_texts.h"
+#include "ui/twoplayer/ui_twoplayer.h"
 #include "ui/ui.h"
 
 namespace {
@@ -293,7 +293,8 @@ TEST_F(Multi, MenuButtonsOpenTheirScreens) {
   const struct {
     int32_t id;
     gmpPROC screen;
-  } roads[] = {{UI_MULTI_CREATE, gmrScrNetCreate}, {UI_MULTI_JOIN, gmrScrNetJoin},
+  } roads[] = {{UI_MULTI_CREATE, gmrScrNetCreate},
+               {UI_MULTI_JOIN, gmrScrNetJoin},
                {UI_MULTI_TWO_PLAYERS, gmrScrTwoPlayers}};
   for (const auto& r : roads) {
     SCOPED_TRACE(r.id);

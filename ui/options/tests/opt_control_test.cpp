@@ -179,9 +179,9 @@ TEST_F(ControlsPages, ACaptureListensToTheKeyboardAndTheShownPlayersPad) {
   choose(UI_OPT_KEYS_SHOW_FOR, 1);
   EXPECT_EQ(_gmrOptKeysShown(), 1);
   int32_t slot = 0;
-  EXPECT_NE(gmpDlgSend(screen, GMR_HOTKEY_CAPTURE.number, reinterpret_cast<vekPtrInt>(&slot),
-                       item(GM_CLASS_HOTKEY, kForwardRow)),
-            0);
+  EXPECT_NE(
+      gmpDlgSend(screen, GMR_HOTKEY_CAPTURE, GMR_HOTKEY_CAPTURE.param(&slot), item(GM_CLASS_HOTKEY, kForwardRow)),
+      0);
   EXPECT_TRUE(device(kKeyboard)->IsEnabled());
   EXPECT_FALSE(device(kMouse)->IsEnabled());
   EXPECT_FALSE(device(kFirstPad)->IsEnabled());
