@@ -36,6 +36,21 @@ class InputDeviceManager;
 InputDeviceManager* gmInputGetManager();
 
 // ---- the local players' pads -------------------------------------------------
+// The settings of local player 0 and 1's controls, in GM_INPUT_SECTION: the
+// controller kind (0 keyboard, 1 pad, 2 pad read digitally), the pad's name,
+// its sensitivity and dead zone, the layout (0..4 a preset, 5 the player's own).
+#define GM_INPUT_SECTION "Input"
+struct gmPLAYERKEYS {
+  const char* kind;
+  const char* name;
+  const char* sens;
+  const char* deadZone;
+  const char* layout;
+};
+inline constexpr gmPLAYERKEYS GM_PLAYER_KEYS[2] = {
+    {"KbdJoy1", "Joy1Name", "Joy1Sens", "Joy1DZone", "Player1Layout"},
+    {"KbdJoy2", "Joy2Name", "Joy2Sens", "Joy2DZone", "Player2Layout"},
+};
 // Player 0 takes the first joystick named by its Input/Joy1Name (any case),
 // player 1 the first other joystick named by Joy2Name, so two pads of one
 // model serve one player each; a player whose KbdJoy is 0 has none. Null

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr int32_t PAD_NAME_MAX = 256;
-constexpr const char* kKindKeys[2] = {"KbdJoy1", "KbdJoy2"};
-constexpr const char* kNameKeys[2] = {"Joy1Name", "Joy2Name"};
 
 // ---- internal functions ----------------------------------------------------
 
@@ -26,8 +24,8 @@ constexpr const char* kNameKeys[2] = {"Joy1Name", "Joy2Name"};
 void padName(int32_t player, char (&name)[PAD_NAME_MAX]) {
   name[0] = '\0';
   int32_t kind = 0;
-  vekCfgGetInt(VEKCFG_APP, "Input", kKindKeys[player], &kind);
-  if (kind != 0) vekCfgGetString(VEKCFG_APP, "Input", kNameKeys[player], name, PAD_NAME_MAX);
+  vekCfgGetInt(VEKCFG_APP, GM_INPUT_SECTION, GM_PLAYER_KEYS[player].kind, &kind);
+  if (kind != 0) vekCfgGetString(VEKCFG_APP, GM_INPUT_SECTION, GM_PLAYER_KEYS[player].name, name, PAD_NAME_MAX);
 }
 
 INPDevice* firstPad(InputDeviceManager* manager, const char* name, const INPDevice* skip) {

@@ -166,25 +166,25 @@ int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
 // ---- public functions ------------------------------------------------------
 
 gmrPLAYERINPUT _gmrReadPlayerInput(int32_t player) {
-  const gmrINPUTKEYS& k = UI_OPT_INPUT_KEYS[player == 1 ? 1 : 0];
+  const gmPLAYERKEYS& k = GM_PLAYER_KEYS[player == 1 ? 1 : 0];
   gmrPLAYERINPUT in;
-  vekCfgGetInt(VEKCFG_APP, UI_OPT_INPUT_SECTION, k.kind, &in.kind);
+  vekCfgGetInt(VEKCFG_APP, GM_INPUT_SECTION, k.kind, &in.kind);
   char name[UI_OPT_PAD_NAME_MAX] = "";
-  vekCfgGetString(VEKCFG_APP, UI_OPT_INPUT_SECTION, k.name, name, sizeof name);
+  vekCfgGetString(VEKCFG_APP, GM_INPUT_SECTION, k.name, name, sizeof name);
   in.name = name;
-  vekCfgGetInt(VEKCFG_APP, UI_OPT_INPUT_SECTION, k.sens, &in.sens);
-  vekCfgGetInt(VEKCFG_APP, UI_OPT_INPUT_SECTION, k.deadZone, &in.deadZone);
-  vekCfgGetInt(VEKCFG_APP, UI_OPT_INPUT_SECTION, k.layout, &in.layout);
+  vekCfgGetInt(VEKCFG_APP, GM_INPUT_SECTION, k.sens, &in.sens);
+  vekCfgGetInt(VEKCFG_APP, GM_INPUT_SECTION, k.deadZone, &in.deadZone);
+  vekCfgGetInt(VEKCFG_APP, GM_INPUT_SECTION, k.layout, &in.layout);
   return in;
 }
 
 void _gmrWritePlayerInput(int32_t player, const gmrPLAYERINPUT& in) {
-  const gmrINPUTKEYS& k = UI_OPT_INPUT_KEYS[player == 1 ? 1 : 0];
-  vekCfgSetInt(VEKCFG_APP, UI_OPT_INPUT_SECTION, k.kind, in.kind);
-  vekCfgSetString(VEKCFG_APP, UI_OPT_INPUT_SECTION, k.name, in.name.c_str());
-  vekCfgSetInt(VEKCFG_APP, UI_OPT_INPUT_SECTION, k.sens, in.sens);
-  vekCfgSetInt(VEKCFG_APP, UI_OPT_INPUT_SECTION, k.deadZone, in.deadZone);
-  vekCfgSetInt(VEKCFG_APP, UI_OPT_INPUT_SECTION, k.layout, in.layout);
+  const gmPLAYERKEYS& k = GM_PLAYER_KEYS[player == 1 ? 1 : 0];
+  vekCfgSetInt(VEKCFG_APP, GM_INPUT_SECTION, k.kind, in.kind);
+  vekCfgSetString(VEKCFG_APP, GM_INPUT_SECTION, k.name, in.name.c_str());
+  vekCfgSetInt(VEKCFG_APP, GM_INPUT_SECTION, k.sens, in.sens);
+  vekCfgSetInt(VEKCFG_APP, GM_INPUT_SECTION, k.deadZone, in.deadZone);
+  vekCfgSetInt(VEKCFG_APP, GM_INPUT_SECTION, k.layout, in.layout);
 }
 
 int32_t _gmrPadIndexOf(int32_t player, const std::string& name) {

@@ -4,24 +4,15 @@
 // Not for other folders: they use ui/options/ui_opt_control.h.
 #pragma once
 
+#include "game/input/gm_input.h"
+
 #include <cstdint>
 #include <string>
 
 // ---- a player's input settings ------------------------------------------------
 
-#define UI_OPT_INPUT_SECTION "Input"
+// The keys are the input layer's (GM_INPUT_SECTION, GM_PLAYER_KEYS).
 constexpr int32_t UI_OPT_PAD_NAME_MAX = 256;
-struct gmrINPUTKEYS {
-  const char* kind;  // 0 keyboard, 1 pad, 2 pad read digitally
-  const char* name;
-  const char* sens;
-  const char* deadZone;
-  const char* layout;  // 0..4 a preset, 5 the player's own
-};
-inline constexpr gmrINPUTKEYS UI_OPT_INPUT_KEYS[2] = {
-    {"KbdJoy1", "Joy1Name", "Joy1Sens", "Joy1DZone", "Player1Layout"},
-    {"KbdJoy2", "Joy2Name", "Joy2Sens", "Joy2DZone", "Player2Layout"},
-};
 struct gmrPLAYERINPUT {
   int32_t kind = 0;
   std::string name;
