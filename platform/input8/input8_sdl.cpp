@@ -399,6 +399,18 @@ class SdlJoystick final : public inp8Source {
   SDL_JoystickID instance_ = -1;
 };
 
+// Keeps the controller subsystem up while the system lives, with or without
+// a pad, so that pads plugged in later are seen; of no kind, never listed.
+class SubsystemHolder final : public inp8Source {
+ public:
+  explicit SubsystemHolder(std::shared_ptr<ControllerSubsystem> subsystem) : subsystem_(std::move(subsystem)) {
+    attached = false;
+  }
+
+ private:
+  std::shared_ptr<ControllerSubsystem> subsystem_;
+};
+
 // Several pads of one model share SDL's GUID: later ones get a count in the
 // last digits so each id names one device.
 void MakeIdsUnique(std::vector<std::unique_ptr<inp8Source>>& sources) {
@@ -427,6 +439,7 @@ std::vector<std::unique_ptr<inp8Source>> _inp8PlatformSources() {
   g_subsystem = subsystem;
   g_plugged = false;
   if (subsystem->up) {
+    sources.push_back(std::make_unique<SubsystemHolder>(subsystem));
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
       auto stick = std::make_unique<SdlJoystick>(subsystem, i);
       if (stick->Opened()) sources.push_back(std::move(stick));
