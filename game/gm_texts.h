@@ -398,3 +398,36 @@ constexpr int32_t UI_TEXT_OPTIONS_FPS = 10097;
 constexpr int32_t UI_TEXT_LOBBY_JOINED = 20200, UI_TEXT_LOBBY_KICKED = 20202, UI_TEXT_LOBBY_IS_READY = 20206,
                   UI_TEXT_LOBBY_NEW_CAR = 20204, UI_TEXT_LOBBY_NEW_UPGRADES = 20205,
                   UI_TEXT_LOBBY_NEW_COLOUR = 20203, UI_TEXT_LOBBY_NEW_NAME = 20216, UI_TEXT_LOBBY_LAPS = 20215;
+
+// ---- The interface: controllers, key bindings, two players (ui/options, ui/twoplayer)
+// The controllers page: the players' headings, the rows' captions (kind,
+// pad, sensitivity, dead zone), the kinds by value (keyboard, pad, pad read
+// digitally); no pad is UI_TEXT_NOTHING_BOUND.
+inline constexpr int32_t UI_TEXT_OPT_PLAYER[2] = {43600, 43601};
+constexpr int32_t UI_TEXT_OPT_KIND_CAPTION = 43607, UI_TEXT_OPT_PAD_CAPTION = 43602,
+                  UI_TEXT_OPT_SENS_CAPTION = 43603, UI_TEXT_OPT_DEAD_CAPTION = 43604;
+inline constexpr int32_t UI_TEXT_OPT_KIND[3] = {43608, 43609, 43610};
+// The key-binding page: the layouts by value (0, 1 keyboard presets, 2..4
+// pad presets, 5 the player's own, also the rows' heading), the captions of
+// the player shown and the layout, the players, the explanation and the
+// other player's key ("%s": that action's caption) by the player shown.
+inline constexpr int32_t UI_TEXT_OPT_LAYOUT[6] = {10312, 10313, 10314, 10315, 10316, 10311};
+constexpr int32_t UI_TEXT_OPT_SHOW_FOR_CAPTION = 43700, UI_TEXT_OPT_LAYOUT_CAPTION = 43701;
+inline constexpr int32_t UI_TEXT_OPT_SHOW_FOR[2] = {43702, 43703};
+constexpr int32_t UI_TEXT_OPT_KEYS_EXPLAIN = 10330, UI_TEXT_OPT_KEYS_USED_BY_2 = 10331,
+                  UI_TEXT_OPT_KEYS_USED_BY_1 = 10332;
+// The two-player screens: the title (UI_TEXT_MULTI_TWO_PLAYERS), the action
+// to the cars, the tabs (race, controllers, keys); the race page's mode
+// items (laps, distance) with their explanations, the lap item ("%d": the
+// laps), the distance item ("%d": metres); the cars' level captions
+// (booster, resonator, tires) and the level items 0..3.
+constexpr int32_t UI_TEXT_TWO_ACTION = 10069;
+inline constexpr int32_t UI_TEXT_TWO_TAB[3] = {10015, 10033, 10035};
+constexpr int32_t UI_TEXT_TWO_LAPS_MODE = 42803, UI_TEXT_TWO_DIST_MODE = 42804, UI_TEXT_TWO_LAPS_EXPLAIN = 42808,
+                  UI_TEXT_TWO_DIST_EXPLAIN = 42809;
+constexpr int32_t UI_TEXT_TWO_LAPS_ITEM = 42805, UI_TEXT_TWO_DIST_ITEM = 42806;
+inline constexpr int32_t UI_TEXT_TWO_LEVEL_CAPTION[3] = {43400, 43401, 43402};
+inline constexpr int32_t UI_TEXT_TWO_LEVEL[4] = {43403, 43404, 43405, 43406};
+// The race page's enum captions (mode, laps, distance).
+constexpr int32_t UI_TEXT_TWO_MODE_CAPTION = 42800, UI_TEXT_TWO_LAPS_CAPTION = 42801,
+                  UI_TEXT_TWO_DIST_CAPTION = 42802;

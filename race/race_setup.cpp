@@ -354,16 +354,24 @@ int32_t _raceCollectRacers(modOBJECT* staticModel) {
 
 // ---- public functions ------------------------------------------------------
 
-// Values from the settings file pass the setters' checks; one out of range reads as 0.
+// Values from the settings file pass the setters' checks; one out of range
+// reads as 0 with a warning (the two-car screen refuses to open on it).
 int32_t gmTwoPlayersRead() {
   for (int32_t p = 0; p < 2; ++p) {
     int32_t car = g_split[p].car;
     vekCfgGetInt(VEKCFG_APP, SECTION_TWO, twoKey("car", p).c_str(), &car);
-    if (!gmSetTwoPlayersCar(p, car)) g_split[p].car = 0;
+    if (!gmSetTwoPlayersCar(p, car)) {
+      vekWarning("TwoPlayers: %s %d is out of range, 0 taken", twoKey("car", p).c_str(), static_cast<int>(car));
+      g_split[p].car = 0;
+    }
     for (int32_t k = 0; k < 4; ++k) {
       int32_t level = g_split[p].levels[k];
       vekCfgGetInt(VEKCFG_APP, SECTION_TWO, twoKey(LEVEL_KEYS[k], p).c_str(), &level);
-      if (!gmSetTwoPlayersUpgrade(p, k, level)) g_split[p].levels[k] = 0;
+      if (!gmSetTwoPlayersUpgrade(p, k, level)) {
+        vekWarning("TwoPlayers: %s %d is out of range, 0 taken", twoKey(LEVEL_KEYS[k], p).c_str(),
+                   static_cast<int>(level));
+        g_split[p].levels[k] = 0;
+      }
     }
   }
   return 1;

@@ -57,6 +57,7 @@ class ForwardSystem : public inp8System {
   }
   void SetFocus(bool focused) override { real_->SetFocus(focused); }
   bool HasFocus() const override { return real_->HasFocus(); }
+  bool Refresh() override { return real_->Refresh(); }
 
  protected:
   virtual std::unique_ptr<inp8Device> Wrap(std::unique_ptr<inp8Device> device) { return device; }

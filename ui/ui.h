@@ -1,10 +1,9 @@
 // The interface: the layer above the race that draws every screen, in
 // ordered libraries, one a folder, lowest first: texts, desc, sound, draw <
-// controls < chat < frame < console, panel, cockpit, standins < minimap,
-// options <
-// race, finish, menus < the installer (ui_install.cpp). Includes go down
-// that order only (scripts/check-includes.sh): a file of the interface
-// includes the faces it uses, never this one. This header gathers every
+// controls < chat < frame < console, panel, cockpit < minimap, options <
+// race, finish, menus < twoplayer < multi < the installer (ui_install.cpp).
+// Includes go down that order only (scripts/check-includes.sh): a file of
+// the interface includes the faces it uses, never this one. This header gathers every
 // face for the program and the tests, and declares the installer.
 // Depends on every folder of ui/.
 // Threads: main thread only.
@@ -35,13 +34,14 @@
 #include "ui/minimap/ui_minimap.h"
 #include "ui/multi/ui_multi.h"
 #include "ui/options/ui_options.h"
+#include "ui/options/ui_opt_control.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/race/ui_inrace.h"
 #include "ui/race/ui_netbody.h"
 #include "ui/race/ui_race.h"
 #include "ui/sound/ui_sound.h"
-#include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
+#include "ui/twoplayer/ui_twoplayer.h"
 
 // Hands the handler of 'G_IF' and the interface's entries of the interface
 // table to the game manager (before the start-up).

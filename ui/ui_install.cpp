@@ -19,8 +19,9 @@
 #include "ui/minimap/ui_minimap.h"
 #include "ui/multi/ui_multi.h"
 #include "ui/multi/ui_multi_lobby.h"
+#include "ui/options/ui_options.h"
 #include "ui/race/ui_race.h"
-#include "ui/standins/ui_standins.h"
+#include "ui/twoplayer/ui_twoplayer.h"
 
 // ---- internal functions ----------------------------------------------------
 

@@ -5,8 +5,7 @@
 // Every table is promised whole: each entry of the network table a network
 // module's (the game's, the lobby's, the cars' or the world's); each
 // entry of the interface's, the world's and the cars' tables the module's
-// own, a screen not built yet the interface's stand-in (ui/standins/), none
-// left at the game's default.
+// own, none left at the game's default.
 // Errors: none; a table entry a module leaves out keeps its stand-in.
 // Ownership: nothing is allocated; the tables are copied by the game manager.
 // Threads: main thread, before the message framework starts.

@@ -58,7 +58,6 @@ constexpr int32_t EDGE_STOP = 10;         // the cursor stops this many pixels b
 constexpr float MOVE_THRESHOLD = 0.001f;  // of the screen, between two move messages
 constexpr uint32_t CURSOR_MATERIAL = RENDM_NO_DRIVER_XFORM | RENDM_ALPHA | RENDM_BLEND;
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
-constexpr int32_t JOY_NAME_MAX = 256;
 
 // Player 1 first: a joystick named by both players is player 1's.
 constexpr JoystickOwner kJoystickOwners[] = {
@@ -89,13 +88,6 @@ void screenSize(int32_t* width, int32_t* height) {
 }
 
 // The name a player's joystick must have, "" when the player uses none.
-void playerJoystick(const JoystickOwner& owner, char* name, int32_t size) {
-  name[0] = '\0';
-  int32_t kbdJoy = 0;
-  vekCfgGetInt(VEKCFG_APP, "Input", owner.kbdJoy, &kbdJoy);
-  if (kbdJoy) vekCfgGetString(VEKCFG_APP, "Input", owner.name, name, size);
-}
-
 void menuDevice(INPDevice* dev) {
   switch (dev->GetType()) {
     case INP_KIND_KEYBOARD:
@@ -105,7 +97,9 @@ void menuDevice(INPDevice* dev) {
   }
 }
 
-void raceDevice(INPDevice* dev, const char (&names)[2][JOY_NAME_MAX]) {
+// A pad drives the race only as its player's pad (gmInputPadOf), with
+// that player's sensitivity and dead zone.
+void raceDevice(INPDevice* dev, INPDevice* const (&pads)[2]) {
   switch (dev->GetType()) {
     case INP_KIND_KEYBOARD: dev->SetEnabled(true); return;
     case INP_KIND_MOUSE:
@@ -114,8 +108,7 @@ void raceDevice(INPDevice* dev, const char (&names)[2][JOY_NAME_MAX]) {
       return;
     case INP_KIND_JOYSTICK:
       for (int32_t p = 0; p < 2; ++p) {
-        const char* own = dev->GetName();
-        if (!names[p][0] || !own || strcasecmp(own, names[p]) != 0) continue;
+        if (pads[p] != dev) continue;
         dev->SetProperty(INP_PROP_SENS, gmcQuietInt("Input", kJoystickOwners[p].sens, 0));
         dev->SetProperty(INP_PROP_DEADZONE, gmcQuietInt("Input", kJoystickOwners[p].deadZone, 0));
         dev->SetEnabled(true);
@@ -280,13 +273,15 @@ int32_t gmcSetWindowMode(int32_t mode) {
 void _gmcSetInputDevices(int32_t mode) {
   InputDeviceManager* manager = gmInputGetManager();
   if (!manager || (mode != INPUT_MENUS && mode != INPUT_RACE)) return;
-  char names[2][JOY_NAME_MAX];
-  for (int32_t p = 0; p < 2; ++p) playerJoystick(kJoystickOwners[p], names[p], JOY_NAME_MAX);
+  INPDevice* const pads[2] = {gmInputPadOf(manager, 0), gmInputPadOf(manager, 1)};
+  // Each race layout reads its own player's pad only.
+  if (mode == INPUT_RACE)
+    for (int32_t p = 0; p < 2; ++p) gmInputBindPad(gmcGetLayout(GM_LAYOUT_RACE1 + p), pads[p]);
   for (int32_t i = 0; i < manager->GetNDevices(); ++i) {
     INPDevice* dev = manager->GetDevice(i);
     if (!dev) continue;
     if (mode == INPUT_MENUS) menuDevice(dev);
-    else raceDevice(dev, names);
+    else raceDevice(dev, pads);
   }
 }
 

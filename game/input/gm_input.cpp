@@ -17,6 +17,7 @@
 
 #include <iterator>
 #include <new>
+#include <string>
 
 // ---- types -----------------------------------------------------------------
 
@@ -69,6 +70,7 @@ constexpr MenuKey kMenuKeys[] = {
 };
 
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
+#define GM_CONTROLLER_DB "gamecontrollerdb.txt"
 
 InputDeviceManager* g_manager = nullptr;
 INPActionMap* g_menuMap = nullptr;
@@ -90,6 +92,10 @@ INPActionMap* buildMenuMap() {
 
 int32_t create() {
   _gmDriveInstall();
+  // The player's own controller database beside the settings names and maps
+  // pads SDL's does not know.
+  const char* folder = gmcConfigFolder();
+  inp8SetControllerMappings(folder && folder[0] ? std::string(folder) + "/" GM_CONTROLLER_DB : std::string());
   g_manager = new (std::nothrow) InputDeviceManager;
   if (!g_manager) return 0;
   g_manager->SetProperty(INP_PROP_WINDOW, reinterpret_cast<intptr_t>(_gmMainWindow));

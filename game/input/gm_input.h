@@ -35,6 +35,35 @@ class InputDeviceManager;
 // before it exists.
 InputDeviceManager* gmInputGetManager();
 
+// ---- the local players' pads -------------------------------------------------
+// The settings of local player 0 and 1's controls, in GM_INPUT_SECTION: the
+// controller kind (0 keyboard, 1 pad, 2 pad read digitally), the pad's name,
+// its sensitivity and dead zone, the layout (0..4 a preset, 5 the player's own).
+#define GM_INPUT_SECTION "Input"
+struct gmPLAYERKEYS {
+  const char* kind;
+  const char* name;
+  const char* sens;
+  const char* deadZone;
+  const char* layout;
+};
+inline constexpr gmPLAYERKEYS GM_PLAYER_KEYS[2] = {
+    {"KbdJoy1", "Joy1Name", "Joy1Sens", "Joy1DZone", "Player1Layout"},
+    {"KbdJoy2", "Joy2Name", "Joy2Sens", "Joy2DZone", "Player2Layout"},
+};
+// Player 0 takes the first joystick named by its Input/Joy1Name (any case),
+// player 1 the first other joystick named by Joy2Name, so two pads of one
+// model serve one player each; a player whose KbdJoy is 0 has none. Null
+// without one (or without the manager).
+class INPDevice;
+class INPActionMap;
+INPDevice* gmInputPadOf(InputDeviceManager* manager, int32_t player);
+INPDevice* gmInputPlayerPad(int32_t player);  // of the manager of 'GINP'
+// The map's joystick bindings bound to the pad; without a pad they are
+// dropped (a binding without a device reads every pad, the other
+// player's too). Other bindings and the actions' modes stay.
+void gmInputBindPad(INPActionMap* map, INPDevice* pad);
+
 // The input modes: 1 the menus (the menu map, the cursor when drawn), 2 a
 // race (the players' layouts and devices); other modes set the window mode
 // only.

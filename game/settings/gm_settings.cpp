@@ -411,10 +411,14 @@ void gmcSetDefaultChat() {
                  vekConvertPtr(reinterpret_cast<const char*>(static_cast<uintptr_t>(DROVAK_TEXT_SESSION_NAME))));
 }
 
-void gmcSaveBindings() {
+void gmcWriteBindings() {
   for (const PlayerInput& player : kPlayers)
     for (int32_t a = GM_ACTION_BOOST; a <= GM_ACTION_RESET; ++a)
       _gmcWriteBinding(player.section, kActionNames[a], g_layouts[player.ownLayout], a);
+}
+
+void gmcSaveBindings() {
+  gmcWriteBindings();
   freeLayouts();
 }
 

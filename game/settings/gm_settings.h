@@ -21,6 +21,9 @@ int32_t gmcSetDefaultSettings();
 void gmcSetDefaultChat();
 // Stores both players' own bindings and frees the layouts (game event 28).
 void gmcSaveBindings();
+// Stores both players' own bindings, the layouts kept (a screen that
+// changed them, so that a crash later keeps them).
+void gmcWriteBindings();
 
 // The layouts (action maps, game/settings/gm_layout.h): presets 0..4, chosen by the
 // settings Input/Player1Layout and Player2Layout (another value chooses the

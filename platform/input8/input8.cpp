@@ -244,6 +244,7 @@ class Script final : public inp8Source, public inp8Script {
 class System final : public inp8System {
  public:
   explicit System(bool platformDevices) {
+    platform_ = platformDevices;
     if (platformDevices) sources_ = _inp8PlatformSources();
   }
 
@@ -294,8 +295,10 @@ class System final : public inp8System {
       for (const auto& source : sources_) source->Lose(true);
   }
   bool HasFocus() const override { return focused_; }
+  bool Refresh() override { return platform_ && _inp8RefreshPlatform(sources_); }
 
  private:
+  bool platform_ = false;
   std::vector<std::unique_ptr<inp8Source>> sources_;
   uint32_t scripts_ = 0;
   bool focused_ = true;

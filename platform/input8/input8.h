@@ -219,7 +219,18 @@ class inp8System {
   // Losing it unacquires every foreground device.
   virtual void SetFocus(bool focused) = 0;
   virtual bool HasFocus() const = 0;
+  // Takes the platform's controllers plugged in since the last call: a new
+  // one is listed after the others, one that was pulled out and comes back
+  // (the same model and place in the list of its model) is attached again
+  // under its old id, so devices made of it read again. True when the list
+  // changed. Scripts are plugged by their own calls.
+  virtual bool Refresh() = 0;
 };
+
+// A controller database file (SDL's text format, one mapping a line) added
+// to SDL's own when the controller subsystem starts, so that its pads are
+// named and read as controllers; "" for none. Lines SDL refuses are skipped.
+void inp8SetControllerMappings(const std::string& file);
 
 // With `platformDevices` the SDL keyboard, mouse and joysticks are listed
 // (the joystick subsystem is started here; without a display SDL's keyboard

@@ -60,6 +60,10 @@ class inp8Source {
 
 // The platform's sources: keyboard, mouse, then one a joystick (SDL side).
 std::vector<std::unique_ptr<inp8Source>> _inp8PlatformSources();
+// Controllers plugged in since the last call (SDL's device events): new ones
+// appended, returning ones attached again in their old source. True when
+// the list changed.
+bool _inp8RefreshPlatform(std::vector<std::unique_ptr<inp8Source>>& sources);
 // Generic names of a joystick's objects, for devices without names of their own.
 std::string _inp8AxisName(int32_t axis);  // by INP8_AXIS_*
 std::string _inp8SliderName(int32_t slider);

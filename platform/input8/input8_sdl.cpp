@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -230,10 +231,30 @@ int SDLCALL WatchEvents(void* user, SDL_Event* event) {
 }
 
 // Holds SDL's controller subsystem up while a joystick of ours is open.
+std::string g_mappings;              // inp8SetControllerMappings
+std::atomic<bool> g_plugged{false};  // a controller was plugged in since the last refresh
+std::weak_ptr<struct ControllerSubsystem> g_subsystem;
+
+int SDLCALL WatchPlugs(void*, SDL_Event* event) {
+  if (event->type == SDL_JOYDEVICEADDED) g_plugged = true;
+  return 0;
+}
+
 struct ControllerSubsystem {
-  ControllerSubsystem() : up(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {}
+  ControllerSubsystem() : up(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+    if (!up) return;
+    // A missing file is the usual case: only one that is there and refused is told.
+    if (FILE* f = g_mappings.empty() ? nullptr : std::fopen(g_mappings.c_str(), "rb")) {
+      std::fclose(f);
+      if (SDL_GameControllerAddMappingsFromFile(g_mappings.c_str()) < 0)
+        SDL_Log("input8: controller mappings %s not read: %s", g_mappings.c_str(), SDL_GetError());
+    }
+    SDL_AddEventWatch(WatchPlugs, nullptr);
+  }
   ~ControllerSubsystem() {
-    if (up) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (!up) return;
+    SDL_DelEventWatch(WatchPlugs, nullptr);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
   const bool up;
 };
@@ -281,6 +302,19 @@ class SdlJoystick final : public inp8Source {
     else if (stick_) SDL_JoystickClose(stick_);
   }
   bool Opened() const { return stick_ != nullptr; }
+  bool Holds(SDL_JoystickID instance) const { return attached && instance_ == instance; }
+  // A pulled pad's source takes the handles of the same pad come back.
+  void TakeOver(SdlJoystick& back) {
+    SDL_DelEventWatch(Watch, this);
+    if (pad_) SDL_GameControllerClose(pad_);
+    else if (stick_) SDL_JoystickClose(stick_);
+    pad_ = std::exchange(back.pad_, nullptr);
+    stick_ = std::exchange(back.stick_, nullptr);
+    instance_ = back.instance_;
+    SDL_DelEventWatch(Watch, &back);
+    SDL_AddEventWatch(Watch, this);
+    attached = true;
+  }
 
   void Update() override {
     SDL_JoystickUpdate();
@@ -365,6 +399,18 @@ class SdlJoystick final : public inp8Source {
   SDL_JoystickID instance_ = -1;
 };
 
+// Keeps the controller subsystem up while the system lives, with or without
+// a pad, so that pads plugged in later are seen; of no kind, never listed.
+class SubsystemHolder final : public inp8Source {
+ public:
+  explicit SubsystemHolder(std::shared_ptr<ControllerSubsystem> subsystem) : subsystem_(std::move(subsystem)) {
+    attached = false;
+  }
+
+ private:
+  std::shared_ptr<ControllerSubsystem> subsystem_;
+};
+
 // Several pads of one model share SDL's GUID: later ones get a count in the
 // last digits so each id names one device.
 void MakeIdsUnique(std::vector<std::unique_ptr<inp8Source>>& sources) {
@@ -388,9 +434,12 @@ std::vector<std::unique_ptr<inp8Source>> _inp8PlatformSources() {
   std::vector<std::unique_ptr<inp8Source>> sources;
   sources.push_back(std::make_unique<SdlKeyboard>());
   sources.push_back(std::make_unique<SdlMouse>());
-  // Only controllers attached now are seen; a missing subsystem gives none.
+  // Controllers attached now; later ones come with _inp8RefreshPlatform.
   auto subsystem = std::make_shared<ControllerSubsystem>();
+  g_subsystem = subsystem;
+  g_plugged = false;
   if (subsystem->up) {
+    sources.push_back(std::make_unique<SubsystemHolder>(subsystem));
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
       auto stick = std::make_unique<SdlJoystick>(subsystem, i);
       if (stick->Opened()) sources.push_back(std::move(stick));
@@ -400,7 +449,38 @@ std::vector<std::unique_ptr<inp8Source>> _inp8PlatformSources() {
   return sources;
 }
 
+bool _inp8RefreshPlatform(std::vector<std::unique_ptr<inp8Source>>& sources) {
+  if (!g_plugged.exchange(false)) return false;
+  std::shared_ptr<ControllerSubsystem> subsystem = g_subsystem.lock();
+  if (!subsystem || !subsystem->up) return false;
+  bool changed = false;
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(i);
+    bool held = false;
+    for (const auto& s : sources)
+      if (auto* stick = dynamic_cast<SdlJoystick*>(s.get()); stick && stick->Holds(instance)) held = true;
+    if (held) continue;
+    auto stick = std::make_unique<SdlJoystick>(subsystem, i);
+    if (!stick->Opened()) continue;
+    // The first pulled source of its model takes it back.
+    SdlJoystick* pulled = nullptr;
+    for (const auto& s : sources)
+      if (auto* old = dynamic_cast<SdlJoystick*>(s.get());
+          old && !old->attached && old->info.id.compare(0, 28, stick->info.id, 0, 28) == 0) {
+        pulled = old;
+        break;
+      }
+    if (pulled) pulled->TakeOver(*stick);
+    else sources.push_back(std::move(stick));
+    changed = true;
+  }
+  MakeIdsUnique(sources);
+  return changed;
+}
+
 // ---- Public functions ------------------------------------------------------
+
+void inp8SetControllerMappings(const std::string& file) { g_mappings = file; }
 
 int32_t inp8ScanFromSdl(int32_t sdlScancode) {
   return sdlScancode > 0 && sdlScancode < SDL_NUM_SCANCODES ? Maps().fromSdl[sdlScancode] : 0;

@@ -40,6 +40,10 @@ int keepLog(uint32_t, const char* text) {
   g_log.emplace_back(text);
   return 1;
 }
+int keepWarning(const char* text) {
+  if (text) g_log.emplace_back(text);
+  return 1;
+}
 
 // AI 1..5 race in single races at level 0 when their mask has bit 1: 1 and
 // 4 do. Demo racers 1..5 all exist.
@@ -382,11 +386,20 @@ TEST_F(Setup, TwoPlayersChoiceAndSettings) {
   vekCfgSetInt(VEKCFG_APP, "TwoPlayers", "skin2", 1);
   ASSERT_EQ(gmTwoPlayersRead(), 1);
   EXPECT_EQ(gmGetTwoPlayersUpgrade(1, 3), 1);
-  // A hand-edited file: a car or a level out of range reads as 0, the rest as written.
+  // A hand-edited file: a car or a level out of range reads as 0 with a
+  // warning naming the key, the rest as written.
   vekCfgSetInt(VEKCFG_APP, "TwoPlayers", "car2", 7);
   vekCfgSetInt(VEKCFG_APP, "TwoPlayers", "boost1", -2);
   vekCfgSetInt(VEKCFG_APP, "TwoPlayers", "reson2", 4);
+  g_log.clear();
+  const vekTEXTCB before = vekSetWarningCB(keepWarning);
   ASSERT_EQ(gmTwoPlayersRead(), 1);
+  vekSetWarningCB(before);
+  for (const char* key : {"car2 7", "boost1 -2", "reson2 4"})
+    EXPECT_TRUE(std::any_of(g_log.begin(), g_log.end(),
+                            [key](const std::string& l) { return l.find(key) != std::string::npos; }))
+        << "no warning of " << key;
+  EXPECT_EQ(g_log.size(), 3u) << "a warning for each value out of range, none for the others";
   EXPECT_EQ(gmGetTwoPlayersCar(0), 2);
   EXPECT_EQ(gmGetTwoPlayersCar(1), 0);
   EXPECT_EQ(gmGetTwoPlayersUpgrade(0, 0), 0);

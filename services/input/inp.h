@@ -105,6 +105,7 @@ class DEV_JOYSTICK final : public INPDevice {
   DEV_JOYSTICK(InputDeviceManager* manager, inp8System* system, const inp8DeviceInfo& info);
   ~DEV_JOYSTICK() override;
   bool IsSetUp() const { return device_ != nullptr; }
+  const std::string& GetId() const { return info_.id; }
 
   const char* GetName() const override;
   int32_t GetType() const override { return INP_TYPE_JOYSTICK; }
@@ -124,6 +125,7 @@ class DEV_JOYSTICK final : public INPDevice {
   intptr_t window_ = 0;
   float deadZone_ = 0.1f;
   float sensitivity_ = 0.0f;
+  bool pulled_ = false;  // acquired, but pulled out: acquired again once back
   float current_[INP_JOYSTICK_CONTROLS] = {};
   float previous_[INP_JOYSTICK_CONTROLS] = {};
   float held_[INP_JOYSTICK_CONTROLS] = {};
@@ -231,6 +233,11 @@ class INPSystem {
   // The keyboard, the mouse, then one joystick per attached game controller,
   // each listed in the manager when it could be set up.
   void CreateDevices();
+  // Controllers plugged in since: each new one listed after the others
+  // (while the manager has room), acquired when the manager is active; a
+  // listed one pulled out keeps its place (reading 0, as bindings may name
+  // it) and reads again once back. The number of devices listed.
+  int32_t AddPluggedDevices();
   // Releases the platform input system (the devices must be gone).
   void Release();
   // The game window procedure's hook, given every message first. True when
@@ -282,7 +289,8 @@ class InputDeviceManager {
   bool IsActive() const { return active_; }
   // Broadcast to every device; true when every device took the id.
   bool SetProperty(int32_t id, intptr_t value);
-  // One frame of every device, while active.
+  // One frame of every device, while active; controllers plugged in since
+  // the last frame are listed first (INPSystem::AddPluggedDevices).
   void ProcessFrame();
   int32_t GetFrame() const { return frame_; }
   bool GetMouseState(float* x, float* y, float* wheel, bool* left, bool* right) const;

@@ -91,13 +91,19 @@ intptr_t DEV_JOYSTICK::GetProperty(int32_t id) const {
   return 0;
 }
 
-void DEV_JOYSTICK::SetAcquired(bool acquired) { _inpAcquire(device_.get(), acquired); }
+void DEV_JOYSTICK::SetAcquired(bool acquired) {
+  pulled_ = _inpAcquire(device_.get(), acquired) == INP8_ERR_NOTFOUND && acquired;
+}
 
 void DEV_JOYSTICK::ProcessFrame(int32_t) {
   _inpNextFrame(current_, previous_, INP_JOYSTICK_CONTROLS);
   if (!device_) return;
   const int32_t polled = device_->Poll();
-  if (polled == INP8_ERR_INPUTLOST) device_->Acquire();
+  // Lost (focus or cable), or pulled out before: acquire again; a pad still
+  // away reads 0 and is tried again next frame.
+  if (polled == INP8_ERR_INPUTLOST || (polled == INP8_ERR_NOTACQUIRED && pulled_)) {
+    pulled_ = device_->Acquire() == INP8_ERR_NOTFOUND;
+  }
   if (polled != INP8_OK) return;
   inp8JoystickState state;
   if (device_->GetJoystickState(&state) == INP8_OK) {

@@ -58,6 +58,7 @@ bool InputDeviceManager::SetProperty(int32_t id, intptr_t value) {
 
 void InputDeviceManager::ProcessFrame() {
   if (!active_) return;
+  if (system_) system_->AddPluggedDevices();
   ++frame_;
   for (int32_t i = 0; i < count_; ++i) devices_[i]->ProcessFrame(frame_);
 }

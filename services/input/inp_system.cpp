@@ -56,6 +56,25 @@ void INPSystem::CreateDevices() {
     list(manager_, std::make_unique<DEV_JOYSTICK>(manager_, platform_.get(), info));
 }
 
+int32_t INPSystem::AddPluggedDevices() {
+  if (!platform_) return 0;
+  platform_->Refresh();
+  int32_t added = 0;
+  for (const inp8DeviceInfo& info : platform_->EnumDevices(INP8_KIND_JOYSTICK)) {
+    bool listed = false;
+    for (int32_t i = 0; i < manager_->GetNDevices() && !listed; ++i) {
+      const INPDevice* dev = manager_->GetDevice(i);
+      listed = dev->GetType() == INP_TYPE_JOYSTICK && static_cast<const DEV_JOYSTICK*>(dev)->GetId() == info.id;
+    }
+    if (listed || manager_->GetNDevices() >= INP_MAX_DEVICES) continue;
+    INPDevice* dev = list(manager_, std::make_unique<DEV_JOYSTICK>(manager_, platform_.get(), info));
+    if (!dev) continue;
+    if (manager_->IsActive()) dev->SetAcquired(true);
+    ++added;
+  }
+  return added;
+}
+
 void INPSystem::Release() {
   // Devices made of the platform system must go before it.
   unlistedMouse_.reset();

@@ -795,6 +795,11 @@ constexpr float DEMO_COUNTDOWN_RACE = DEMO_COUNTDOWN_START + 3.0f;
 // DEMO_NET_NEAR of its start. DEMO_NETWORK_* are the user settings' Network
 // section a first start has: TCP/IP, this machine as the server to look for.
 #define DEMO_SCRIPT_NET_ENTRY "NetEntry"
+// DEMO_SCRIPT_2PL_ENTRY, the entry of a split-screen race on every race map:
+// each viewport's camera on its player's car, each player's controls on it,
+// the countdown as the other entries show it. The two cars start as the
+// first two racers of a network race (PlayerPath and AI1Path).
+#define DEMO_SCRIPT_2PL_ENTRY "2PLEntry"
 #define DEMO_NET_STONE "Stone01"
 constexpr int32_t DEMO_NET_RACERS = 6;
 constexpr float DEMO_NET_NEAR = 10.0f;

@@ -40,6 +40,7 @@
 #include "ui/menus/ui_singlerace.h"
 #include "ui/menus/ui_stats.h"
 #include "ui/options/ui_options.h"
+#include "ui/options/ui_opt_control.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/texts/ui_texts.h"
 
@@ -411,6 +412,48 @@ void addSharedMenuTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_NO_CASH_FOR_FEE, "You do not have enough money for the entry fee.");
 }
 
+// The controllers and key-binding pages' and the two-player screens' texts
+// (their ids in game/gm_texts.h and ui/options/ui_opt_control.h).
+void addControlsTexts(std::vector<StrTabEntry>* t) {
+  const auto add = [t](int32_t id, const char* text) { t->push_back({uint32_t(id), 0, text}); };
+  add(UI_TEXT_OPT_PLAYER[0], "Player 1");
+  add(UI_TEXT_OPT_PLAYER[1], "Player 2");
+  add(UI_TEXT_OPT_KIND_CAPTION, "Controls");
+  add(UI_TEXT_OPT_PAD_CAPTION, "Pad");
+  add(UI_TEXT_OPT_SENS_CAPTION, "Sensitivity");
+  add(UI_TEXT_OPT_DEAD_CAPTION, "Dead zone");
+  const char* const kinds[3] = {"Keyboard", "Pad", "Pad, digital"};
+  for (int32_t i = 0; i < 3; ++i) add(UI_TEXT_OPT_KIND[i], kinds[i]);
+  const char* const layouts[6] = {"Keys: arrows", "Keys: WASD", "Pad: A", "Pad: B", "Pad: C", "Own keys"};
+  for (int32_t i = 0; i < 6; ++i) add(UI_TEXT_OPT_LAYOUT[i], layouts[i]);
+  const char* const actions[UI_OPT_KEYS_ROWS] = {"Forward", "Back", "Left",  "Right",
+                                                 "Boost",   "Jump", "Brake", "Reset"};
+  for (int32_t i = 0; i < UI_OPT_KEYS_ROWS; ++i) add(UI_OPT_KEYS_ROW_IDS[i], actions[i]);
+  add(UI_TEXT_OPT_SHOW_FOR_CAPTION, "Keys of");
+  add(UI_TEXT_OPT_LAYOUT_CAPTION, "Layout");
+  add(UI_TEXT_OPT_SHOW_FOR[0], "Player 1");
+  add(UI_TEXT_OPT_SHOW_FOR[1], "Player 2");
+  add(UI_TEXT_OPT_KEYS_EXPLAIN, "Enter: change a key. Delete: clear it.");
+  add(UI_TEXT_OPT_KEYS_USED_BY_1, "Player 2 uses this key too: %s");
+  add(UI_TEXT_OPT_KEYS_USED_BY_2, "Player 1 uses this key too: %s");
+  add(UI_TEXT_TWO_ACTION, "Cars");
+  add(UI_TEXT_TWO_TAB[1], "Controllers");
+  add(UI_TEXT_TWO_TAB[2], "Keys");
+  add(UI_TEXT_TWO_MODE_CAPTION, "Race to");
+  add(UI_TEXT_TWO_LAPS_CAPTION, "Laps");
+  add(UI_TEXT_TWO_DIST_CAPTION, "Lead");
+  add(UI_TEXT_TWO_LAPS_MODE, "Laps");
+  add(UI_TEXT_TWO_DIST_MODE, "Lead distance");
+  add(UI_TEXT_TWO_LAPS_ITEM, "%d laps");
+  add(UI_TEXT_TWO_DIST_ITEM, "%d m");
+  add(UI_TEXT_TWO_LAPS_EXPLAIN, "The first to finish the laps wins.");
+  add(UI_TEXT_TWO_DIST_EXPLAIN, "The first to lead by this distance wins.");
+  const char* const levels[3] = {"Booster", "Resonator", "Tires"};
+  for (int32_t i = 0; i < 3; ++i) add(UI_TEXT_TWO_LEVEL_CAPTION[i], levels[i]);
+  const char* const steps[4] = {"Standard", "Level 1", "Level 2", "Level 3"};
+  for (int32_t i = 0; i < 4; ++i) add(UI_TEXT_TWO_LEVEL[i], steps[i]);
+}
+
 // The multiplayer screens' texts: the menu's buttons, the create and join
 // screens' actions, tabs, hints, items and boxes, and the captions their
 // descriptor lists name (found by control id, the lists keeping the ids).
@@ -776,6 +819,7 @@ bool writeLanguage(const std::string& out) {
   addMultiTexts(&game);
   addLobbyTexts(&game);
   addOptionsTexts(&game);
+  addControlsTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {

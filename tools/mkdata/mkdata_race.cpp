@@ -14,6 +14,7 @@
 #include "tools/mkdata/demodata_water.h"
 #include "tools/mkdata/mkdata_local.h"
 #include "ui/menus/ui_raceentry.h"
+#include "ui/twoplayer/ui_twoplayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,6 +83,8 @@ const r2dV kPostShift[DEMO_RACE_MAPS][DEMO_RACE_CHECKPOINTS] = {
 };
 constexpr float kAiSide = 1.0f;  // the AI cars' markers beside the player's
 
+static_assert(std::string_view(DEMO_SCRIPT_2PL_ENTRY) == UI_TWOPLAYERS_ENTRY);
+
 // ---- internal functions ----------------------------------------------------
 
 bool isGate(const demoRACE_POINT& p) { return std::strchr(p.name + 3, '_') != nullptr; }
@@ -118,6 +122,22 @@ std::string netEntryScript() {
   return text;
 }
 
+// The split-screen race's entry: each viewport follows its player's car,
+// which takes that player's controls; then the countdown.
+std::string twoPlayerEntryScript() {
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "0 Block GMP_INIT\n"
+                "0 CameraFollow $Active\n"
+                "0 CameraFollow2 $Active$2\n"
+                "0 SetFocus $Active\n"
+                "0 SetFocus2 $Active$2\n"
+                "%g Show3\n%g Show2\n%g Show1\n%g StartRace\n",
+                double(DEMO_COUNTDOWN_START), double(DEMO_COUNTDOWN_START + 1), double(DEMO_COUNTDOWN_START + 2),
+                double(DEMO_COUNTDOWN_RACE));
+  return text;
+}
+
 // The scene scripts: the entries (the race's, the demo's, and the
 // championship's last track, the same countdown), a restart (the race is set
 // up already), the finish table and the championship's last win.
@@ -133,10 +153,15 @@ bool addSceneScripts(modOBJECT* level) {
   const std::string demo = "0 Block GMP_INIT\n0 EnterDemo\n0 CameraFollow $Active\n" +
                            again.substr(again.find("\n", again.find("SetFocus")) + 1);
   const std::pair<const char*, std::string> scripts[] = {
-      {DEMO_SCRIPT_RACE_ENTRY, countdown}, {UI_ENTRY_CHAMPIONSHIP, countdown},
-      {GM_DEFAULT_ENTRY, countdown},       {GM_SCRIPT_RACE_AGAIN, again},
-      {DEMO_SCRIPT_DEMO_ENTRY, demo},      {GM_SCRIPT_LEVEL_FINISH, finish},
-      {GM_SCRIPT_CHAMPIONSHIP_WIN, win},   {DEMO_SCRIPT_NET_ENTRY, netEntryScript()},
+      {DEMO_SCRIPT_RACE_ENTRY, countdown},
+      {UI_ENTRY_CHAMPIONSHIP, countdown},
+      {GM_DEFAULT_ENTRY, countdown},
+      {GM_SCRIPT_RACE_AGAIN, again},
+      {DEMO_SCRIPT_DEMO_ENTRY, demo},
+      {GM_SCRIPT_LEVEL_FINISH, finish},
+      {GM_SCRIPT_CHAMPIONSHIP_WIN, win},
+      {DEMO_SCRIPT_NET_ENTRY, netEntryScript()},
+      {DEMO_SCRIPT_2PL_ENTRY, twoPlayerEntryScript()},
   };
   for (const auto& [name, text] : scripts) {
     modOBJECT* node = makeScript(name, text, level);

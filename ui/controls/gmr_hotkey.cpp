@@ -294,3 +294,5 @@ int32_t gmrHotKeyGetBinding(gmpADDRESS* hotkey, int32_t slot, INPBinding* out) {
 int32_t gmrHotKeyGetSelectedSlot(gmpADDRESS* hotkey) { return recordOf(hotkey) ? g_selectedSlot : 0; }
 
 void gmrHotKeyUseDevices(InputDeviceManager* manager) { g_devices = manager; }
+
+InputDeviceManager* gmrHotKeyDevices() { return devices(); }

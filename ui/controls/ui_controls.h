@@ -532,3 +532,6 @@ int32_t gmrHotKeyGetSelectedSlot(gmpADDRESS* hotkey);
 // The devices the fields capture from and name bindings with; null (at
 // start) the game's input layer's.
 void gmrHotKeyUseDevices(InputDeviceManager* manager);
+// The devices the fields use now (the ones given, else the input layer's);
+// the pages that hold the fields name pads from the same list.
+InputDeviceManager* gmrHotKeyDevices();

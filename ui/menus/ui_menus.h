@@ -20,7 +20,7 @@
 // Pushed in the menu frame (GM_PUSH_MENU). Each is a screen procedure of the
 // frame, declared once: these here, the others with their own faces (the
 // championship, the race entry, the notices and credits, the map info page,
-// the finish screen in ui/finish/, the stand-ins in ui/standins/).
+// the finish screen in ui/finish/, the options in ui/options/).
 int32_t gmrScrMainMenu(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                        gmpADDRESS* self);
 int32_t gmrScrSingleRace(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,

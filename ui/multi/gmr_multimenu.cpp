@@ -16,8 +16,8 @@
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/panel/ui_panel.h"
-#include "ui/standins/ui_standins.h"
 #include "ui/texts/ui_texts.h"
+#include "ui/twoplayer/ui_twoplayer.h"
 
 #include <cstdint>
 
@@ -164,8 +164,6 @@ int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
                   UI_TEXT_MAIN_MENU_TITLE, UI_MULTI_BACK);
   for (const gmrMULTIBUTTON& b : UI_MULTI_BUTTON)
     if (!gmrAddMenuButton(d, b.slot, b.caption, b.id, 1, 0, 0)) vekWarning("Multiplayer: no button %d", b.id);
-  // The two-player screen is not there yet: its button waits.
-  setFocusable(d, UI_MULTI_TWO_PLAYERS, false);
   if (gmrPlayerPanelCreate(d)) {
     if (const gmPLAYER* profile = gmPlayerGetCurrent()) gmrPlayerPanelSetEx(d, profile, 0, 1);
   }

@@ -14,6 +14,8 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_texts.h"
+#include "game/settings/gm_settings.h"
 #include "ui/frame/ui_frame.h"
 
 #include <cstdint>
@@ -30,16 +32,24 @@ constexpr int32_t UI_OPT_CONTROL_KIND = 6002, UI_OPT_CONTROL_PAD = 6003, UI_OPT_
 
 #define UI_OPT_KEYS_SECTION "dlgCONTROL_PLAYER"
 constexpr int32_t UI_OPT_KEYS_SHOW_FOR = 6100, UI_OPT_KEYS_LAYOUT = 6101, UI_OPT_KEYS_EXPLAIN = 6102;
-// The hot-key rows: their ids are also their captions' string ids.
+// The hot-key rows: their ids are also their captions' string ids; the
+// car action (game/settings/gm_settings.h) of each.
 constexpr int32_t UI_OPT_KEYS_ROWS = 8;
 inline constexpr int32_t UI_OPT_KEYS_ROW_IDS[UI_OPT_KEYS_ROWS] = {10300, 10301, 10302, 10303,
                                                                   10304, 10306, 10305, 10307};
+inline constexpr int32_t UI_OPT_KEYS_ROW_ACTIONS[UI_OPT_KEYS_ROWS] = {
+    GM_ACTION_FORW,  GM_ACTION_BACK, GM_ACTION_LEFT,  GM_ACTION_RIGHT,
+    GM_ACTION_BOOST, GM_ACTION_JUMP, GM_ACTION_BRAKE, GM_ACTION_RESET};
+// The layout values (game/gm_texts.h names their texts); the heading above
+// the rows, its id the own layout's text.
+constexpr int32_t UI_OPT_LAYOUT_OWN = 5, UI_OPT_LAYOUT_FIRST_PAD = 2;
+constexpr int32_t UI_OPT_KEYS_HEADING = UI_TEXT_OPT_LAYOUT[UI_OPT_LAYOUT_OWN];
 
 // ---- pages -----------------------------------------------------------------------------
 
 // Page procedures (gmrPAGEPROC: user data is the screen dialog, self the
-// screen's address) for a screen's page table. Both work for either screen;
-// each keeps its state per screen dialog and ends it on GMP_TERM_DIALOG.
+// screen's address) for a screen's page table. Both work for either screen,
+// one screen at a time; each ends its controls on GMP_TERM_DIALOG.
 int32_t gmrPageOptControls(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                            gmpADDRESS* self);
 int32_t gmrPageOptKeys(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,

@@ -28,7 +28,7 @@
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/menus/ui_menus.h"
 #include "ui/multi/ui_multi_lobby.h"
-#include "ui/standins/ui_standins.h"
+#include "ui/options/ui_options.h"
 #include "ui/texts/ui_texts.h"
 #include "ui/ui.h"
 

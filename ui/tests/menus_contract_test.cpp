@@ -65,8 +65,10 @@
 #include "ui/multi/ui_multi.h"
 #include "ui/multi/ui_multi_lobby.h"
 #include "ui/options/ui_options.h"
+#include "ui/options/ui_opt_control.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/texts/ui_texts.h"
+#include "ui/twoplayer/ui_twoplayer.h"
 #include "ui/ui.h"
 
 namespace {
@@ -238,6 +240,34 @@ std::vector<int32_t> multiStringIds() {
   return ids;
 }
 
+// Every string id the controllers and key pages and the two-player screens
+// ask for: titles, tabs, captions, items, the explanation and the warnings,
+// the hot keys' rows, and their descriptor lists' captions.
+std::vector<int32_t> controlsStringIds() {
+  std::vector<int32_t> ids = {UI_TEXT_MULTI_TWO_PLAYERS, UI_TEXT_TWO_ACTION,           UI_TEXT_BACK,
+                              UI_DEFAULT_ACTION_CAPTION, UI_TEXT_SETUPCAR_SKIN,        UI_TEXT_NOTHING_BOUND,
+                              UI_TEXT_OPT_KIND_CAPTION,  UI_TEXT_OPT_PAD_CAPTION,      UI_TEXT_OPT_SENS_CAPTION,
+                              UI_TEXT_OPT_DEAD_CAPTION,  UI_TEXT_OPT_SHOW_FOR_CAPTION, UI_TEXT_OPT_LAYOUT_CAPTION,
+                              UI_TEXT_OPT_KEYS_EXPLAIN,  UI_TEXT_OPT_KEYS_USED_BY_1,   UI_TEXT_OPT_KEYS_USED_BY_2,
+                              UI_TEXT_TWO_MODE_CAPTION,  UI_TEXT_TWO_LAPS_CAPTION,     UI_TEXT_TWO_DIST_CAPTION,
+                              UI_TEXT_TWO_LAPS_MODE,     UI_TEXT_TWO_DIST_MODE,        UI_TEXT_TWO_LAPS_EXPLAIN,
+                              UI_TEXT_TWO_DIST_EXPLAIN,  UI_TEXT_TWO_LAPS_ITEM,        UI_TEXT_TWO_DIST_ITEM};
+  const auto all = [&ids](const auto& list) { ids.insert(ids.end(), std::begin(list), std::end(list)); };
+  all(UI_TEXT_OPT_PLAYER);
+  all(UI_TEXT_OPT_KIND);
+  all(UI_TEXT_OPT_LAYOUT);
+  all(UI_TEXT_OPT_SHOW_FOR);
+  all(UI_OPT_KEYS_ROW_IDS);
+  all(UI_TEXT_TWO_TAB);
+  all(UI_TEXT_TWO_LEVEL_CAPTION);
+  all(UI_TEXT_TWO_LEVEL);
+  for (const gmrCTRLDESC* list : {gmrDescControl, gmrDescControlPlayer, gmrDescTwoPlayersRace,
+                                  gmrDescChooseTwoCars, gmrDescCarsCommSplit, gmrDescCarsCommSplit2})
+    for (const gmrCTRLDESC* d = list; d->layout; ++d)
+      if (d->stringId > 0) ids.push_back(d->stringId);
+  return ids;
+}
+
 // Every texture a menu screen finds by name.
 std::vector<std::string> menuTextures() {
   std::vector<std::string> t = {UI_LOGO_TEXTURE,      UI_BUTTON_FACE,  UI_BUTTON_RADIO_FACE, UI_BUTTON_RACE_FACE,
@@ -371,6 +401,7 @@ TEST(MenusContract, EveryNameTheMenusNeedIsInTheDemoData) {
   std::vector<int32_t> ids = menuStringIds();
   for (int32_t id : multiStringIds()) ids.push_back(id);
   for (int32_t id : optionsStringIds()) ids.push_back(id);
+  for (int32_t id : controlsStringIds()) ids.push_back(id);
   for (int32_t id : ids) {
     const char* text = _vekGetString(table, id);
     if (!text[0] || std::strcmp(text, "???") == 0) missing.push_back("string " + std::to_string(id));
@@ -400,7 +431,7 @@ TEST(MenusContract, EveryNameTheMenusNeedIsInTheDemoData) {
   ASSERT_NE(root, nullptr);
   modOBJECT* level = modFindName(root, UI_MAIN_MENU_DEMO_MAP, MOD_MODEL, 0);
   if (!level) missing.push_back(std::string("level model ") + UI_MAIN_MENU_DEMO_MAP);
-  for (const char* script : {UI_RACE_ENTRY, UI_MAIN_MENU_DEMO_ENTRY, UI_ENTRY_CHAMPIONSHIP,
+  for (const char* script : {UI_RACE_ENTRY, UI_MAIN_MENU_DEMO_ENTRY, UI_ENTRY_CHAMPIONSHIP, UI_TWOPLAYERS_ENTRY,
                              GM_SCRIPT_CHAMPIONSHIP_WIN, GM_SCRIPT_LEVEL_FINISH}) {
     const auto* s =
         level ? reinterpret_cast<const modSCRIPT*>(modFindName(level, script, MOD_SCRIPT, 0)) : nullptr;
@@ -544,6 +575,7 @@ const ControlClass kClasses[] = {
     {GM_CLASS_SLIDER, "GMR_Slider", gmrSliderProc},
     {GM_CLASS_EDIT, "GMR_Edit", gmrEditProc},
     {GM_CLASS_CHAT, "GMR_ChatConsole", gmrChatConsoleProc},
+    {GM_CLASS_HOTKEY, "GMR_HotKey", gmrHotKeyProc},
 };
 
 class MenusPages : public ::testing::Test {
@@ -757,6 +789,37 @@ TEST_F(MenusPages, OptionsWithEachOfItsPages) {
   tab(d, UI_OPTIONS_TAB_CHAT);
   EXPECT_EQ(gmrOptionsCurrentPage(), UI_OPTIONS_TAB_CHAT);
   expectOpened("options: quick chat", d, gmrScrOptions, {gmrDescOptChatMsg});
+  // The controllers and key pages, the options screen's tabs too.
+  tab(d, UI_OPTIONS_TAB_CONTROLS);
+  EXPECT_EQ(gmrOptionsCurrentPage(), UI_OPTIONS_TAB_CONTROLS);
+  expectOpened("options: controllers", d, gmrScrOptions, {gmrDescControl});
+  tab(d, UI_OPTIONS_TAB_KEYS);
+  EXPECT_EQ(gmrOptionsCurrentPage(), UI_OPTIONS_TAB_KEYS);
+  std::vector<Item> rows = {{GM_CLASS_STATIC, UI_OPT_KEYS_HEADING}};
+  for (int32_t id : UI_OPT_KEYS_ROW_IDS) rows.push_back({GM_CLASS_HOTKEY, id});
+  expectOpened("options: keys", d, gmrScrOptions, {gmrDescControlPlayer}, rows);
+}
+
+// The two-player screen from the multiplayer menu's button with each of its
+// pages (the race page, the controllers and key pages), and the two-car
+// choice its action opens.
+TEST_F(MenusPages, TwoPlayersWithEachPageAndTheCars) {
+  // The game's defaults of the split-screen end (200 m lead).
+  ASSERT_TRUE(setSettingInt("TwoPlayers", "lagType", 1));
+  ASSERT_TRUE(setSettingInt("TwoPlayers", "lagMetre", 200));
+  gmpDIALOG* d = push(gmrScrTwoPlayers);
+  expectOpened("two players: race", d, gmrScrTwoPlayers, {gmrDescTwoPlayersRace});
+  EXPECT_EQ(gmrTwoPlayersCurrentPage(), UI_TWO_TAB_RACE);
+  tab(d, UI_TWO_TAB_RACE + 1);
+  EXPECT_EQ(gmrTwoPlayersCurrentPage(), UI_TWO_TAB_RACE + 1);
+  expectOpened("two players: controllers", d, gmrScrTwoPlayers, {gmrDescControl});
+  tab(d, UI_TWO_TAB_RACE + 2);
+  EXPECT_EQ(gmrTwoPlayersCurrentPage(), UI_TWO_TAB_RACE + 2);
+  std::vector<Item> rows = {{GM_CLASS_STATIC, UI_OPT_KEYS_HEADING}};
+  for (int32_t id : UI_OPT_KEYS_ROW_IDS) rows.push_back({GM_CLASS_HOTKEY, id});
+  expectOpened("two players: keys", d, gmrScrTwoPlayers, {gmrDescControlPlayer}, rows);
+  expectOpened("two players: cars", push(gmrScrChooseTwoCars), gmrScrChooseTwoCars, {gmrDescChooseTwoCars},
+               {{GM_CLASS_PREVIEW, UI_SPLITPANEL_PREVIEW[0]}, {GM_CLASS_PREVIEW, UI_SPLITPANEL_PREVIEW[1]}});
 }
 
 TEST_F(MenusPages, FinishScreenAndTheNotices) {

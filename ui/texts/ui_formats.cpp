@@ -64,6 +64,12 @@ constexpr gmrFORMATROW kRows[] = {
     {UI_TEXT_LOBBY_NEW_NAME, "s"},
     {UI_TEXT_LOBBY_LAPS, "d"},
     {UI_TEXT_OPTIONS_FPS, "d"},  // the options' frame limit
+    // The key-binding page's other player's key (an action's caption); the
+    // two-player race page's lap and distance items.
+    {UI_TEXT_OPT_KEYS_USED_BY_1, "s"},
+    {UI_TEXT_OPT_KEYS_USED_BY_2, "s"},
+    {UI_TEXT_TWO_LAPS_ITEM, "d"},
+    {UI_TEXT_TWO_DIST_ITEM, "d"},
 };
 
 constexpr const char* kFlags = "-+ #0";

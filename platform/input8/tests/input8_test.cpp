@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -654,3 +655,85 @@ TEST(Input8Acquisition, ResultsHaveText) {
 }
 
 }  // namespace
+
+// ---- Plugging ---------------------------------------------------------------
+
+// A pad plugged in after the system was made is listed at the next refresh;
+// pulled out, its device is lost; back again (a new SDL device of the same
+// model), the old source takes it and the device made before reads again
+// under its old id.
+TEST(Input8Plugging, APadPluggedLaterIsListedAndAReturningOneTakesItsPlace) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  {
+    auto system = inp8CreateSystem(true);
+    ASSERT_TRUE(system->EnumDevices(INP8_KIND_JOYSTICK).empty());
+    EXPECT_FALSE(system->Refresh()) << "nothing plugged in";
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 6, 15, 1);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_PumpEvents();
+    EXPECT_TRUE(system->Refresh());
+    const auto sticks = system->EnumDevices(INP8_KIND_JOYSTICK);
+    ASSERT_EQ(sticks.size(), 1u);
+    auto device = system->CreateDevice(sticks[0].id);
+    ASSERT_TRUE(device);
+    ASSERT_EQ(device->Acquire(), INP8_OK);
+    ASSERT_EQ(device->Poll(), INP8_OK);
+
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+    SDL_PumpEvents();
+    EXPECT_NE(device->Poll(), INP8_OK) << "a pulled pad is lost";
+    EXPECT_TRUE(system->EnumDevices(INP8_KIND_JOYSTICK).empty());
+
+    index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 6, 15, 1);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_PumpEvents();
+    EXPECT_TRUE(system->Refresh());
+    const auto back = system->EnumDevices(INP8_KIND_JOYSTICK);
+    ASSERT_EQ(back.size(), 1u) << "the same pad once, not a second";
+    EXPECT_EQ(back[0].id, sticks[0].id);
+    ASSERT_EQ(device->Acquire(), INP8_OK);
+    SDL_Joystick* feed = SDL_JoystickOpen(index);
+    ASSERT_TRUE(feed) << SDL_GetError();
+    SDL_JoystickSetVirtualButton(feed, 2, 1);
+    SDL_JoystickUpdate();
+    inp8JoystickState joy;
+    ASSERT_EQ(device->Poll(), INP8_OK);
+    ASSERT_EQ(device->GetJoystickState(&joy), INP8_OK);
+    EXPECT_EQ(joy.buttons[2], INP8_DOWN) << "the device made before reads the returned pad";
+    SDL_JoystickClose(feed);
+    device.reset();
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+  }
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+// The configuration's controller database is added to SDL's when the
+// system starts: its pad is known by its GUID. A missing file changes
+// nothing.
+TEST(Input8Plugging, TheControllerDatabaseFileIsAdded) {
+  const std::string file = ::testing::TempDir() + "input8_gamecontrollerdb.txt";
+  const char* guid = "03000000f00d0000beef000001000000";
+  {
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fprintf(f, "# a test pad\n%s,Test Pad Of The Database,a:b0,b:b1,leftx:a0,lefty:a1,platform:Linux,\n",
+                 guid);
+    std::fclose(f);
+  }
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  const SDL_JoystickGUID id = SDL_JoystickGetGUIDFromString(guid);
+  inp8SetControllerMappings(file);
+  {
+    auto system = inp8CreateSystem(true);
+    char* mapping = SDL_GameControllerMappingForGUID(id);
+    ASSERT_TRUE(mapping) << "the file's pad is not known";
+    EXPECT_TRUE(std::strstr(mapping, "Test Pad Of The Database"));
+    SDL_free(mapping);
+  }
+  inp8SetControllerMappings(::testing::TempDir() + "no-such-file.txt");
+  { auto system = inp8CreateSystem(true); }
+  inp8SetControllerMappings("");
+  std::remove(file.c_str());
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}

@@ -37,8 +37,9 @@
 #include "ui/multi/ui_multi.h"
 #include "ui/multi/ui_multi_lobby.h"
 #include "ui/multi/ui_multi_testface.h"
-#include "ui/standins/ui_standins.h"
+#include "ui/options/ui_options.h"
 #include "ui/texts/ui_texts.h"
+#include "ui/twoplayer/ui_twoplayer.h"
 #include "ui/ui.h"
 
 namespace {
@@ -279,20 +280,22 @@ class Multi : public ::testing::Test {
 
 // ---- multiplayer menu ------------------------------------------------------------
 
-// Host and join open their screens after the fade; two players and the
-// action wait unfocusable; back closes the menu.
-TEST_F(Multi, MenuButtonsOpenTheirScreensAndTwoPlayersWaits) {
+// Host, join and two players open their screens after the fade; the action
+// waits unfocusable; back closes the menu.
+TEST_F(Multi, MenuButtonsOpenTheirScreens) {
   gmpDIALOG* d = push(gmrScrMultiplayer);
   ASSERT_EQ(topScreen(), gmrScrMultiplayer);
   EXPECT_FALSE(focusable(d, UI_MULTI_ACTION)) << "the menu has no action";
-  EXPECT_FALSE(focusable(d, UI_MULTI_TWO_PLAYERS));
+  EXPECT_TRUE(focusable(d, UI_MULTI_TWO_PLAYERS));
   EXPECT_TRUE(focusable(d, UI_MULTI_CREATE));
   EXPECT_TRUE(focusable(d, UI_MULTI_JOIN));
   EXPECT_FALSE(gmrFindMenuButton(d, 2)) << "slot 2 stays empty";
   const struct {
     int32_t id;
     gmpPROC screen;
-  } roads[] = {{UI_MULTI_CREATE, gmrScrNetCreate}, {UI_MULTI_JOIN, gmrScrNetJoin}};
+  } roads[] = {{UI_MULTI_CREATE, gmrScrNetCreate},
+               {UI_MULTI_JOIN, gmrScrNetJoin},
+               {UI_MULTI_TWO_PLAYERS, gmrScrTwoPlayers}};
   for (const auto& r : roads) {
     SCOPED_TRACE(r.id);
     press(d, r.id);
