@@ -39,8 +39,8 @@
 #include "ui/menus/ui_setupcar.h"
 #include "ui/menus/ui_singlerace.h"
 #include "ui/menus/ui_stats.h"
-#include "ui/options/ui_options.h"
 #include "ui/options/ui_opt_control.h"
+#include "ui/options/ui_options.h"
 #include "ui/panel/ui_panel.h"
 #include "ui/texts/ui_texts.h"
 
@@ -818,8 +818,9 @@ bool writeLanguage(const std::string& out) {
   addSharedMenuTexts(&game);
   addMultiTexts(&game);
   addLobbyTexts(&game);
-  addOptionsTexts(&game);
+  // The options' tabs reuse the two-player screen's texts they share.
   addControlsTexts(&game);
+  addOptionsTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
   std::vector<StrTabEntry> system = {

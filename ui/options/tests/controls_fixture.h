@@ -32,7 +32,6 @@ class ControlsPages : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), {})) << ui.failure();
     ASSERT_TRUE(ui.addMenuControls()) << ui.failure();
-    ASSERT_TRUE(ui.addClass(GM_CLASS_SLIDER, "GMR_Slider", gmrSliderProc, UI_CONTROL_PRIORITY));
     ASSERT_TRUE(ui.addClass(GM_CLASS_HOTKEY, "GMR_HotKey", gmrHotKeyProc, UI_CONTROL_PRIORITY));
     ui.layOutEveryScreen();
     ASSERT_EQ(gmcSetDefaultSettings(), 1);
