@@ -29,6 +29,7 @@
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/multi/ui_multi.h"
 #include "ui/options/ui_opt_control.h"
+#include "ui/options/ui_options.h"
 #include "ui/twoplayer/ui_twoplayer.h"
 #include "ui/ui.h"
 
@@ -39,6 +40,7 @@ constexpr int32_t kForwardRow = UI_OPT_KEYS_ROW_IDS[0];
 
 struct Options {
   std::string phase, home, report;
+  bool viaOptions = false;  // the options screen's key page, else the two-player screen's
 };
 
 void writeReport(const std::string& path, const std::string& text) {
@@ -71,15 +73,27 @@ struct Walk {
     return false;
   }
   bool onKeysPage() const {
+    if (o.viaOptions)
+      return drovak::testing::shownScreen() == gmrScrOptions && gmrOptionsCurrentPage() == UI_OPTIONS_TAB_KEYS;
     return drovak::testing::shownScreen() == gmrScrTwoPlayers && gmrTwoPlayersCurrentPage() == UI_TWO_TAB_RACE + 2;
   }
+  // The screen the key page is on, its back button and the screen below it.
+  gmpPROC keysScreen() const { return o.viaOptions ? gmrScrOptions : gmrScrTwoPlayers; }
+  int32_t keysBack() const { return o.viaOptions ? UI_OPTIONS_BACK : UI_TWO_BACK; }
+  gmpPROC belowKeys() const { return o.viaOptions ? gmUI().scrMainMenu : gmrScrMultiplayer; }
 
   void rebind(inp8Script& keyboard) {
     gmpDIALOG* d = gmpGetTopDialog();
     switch (step) {
-      case 0: step += press(keyboard, gmUI().scrMainMenu, UI_MAIN_MENU_MULTIPLAYER); return;
+      case 0:
+        if (o.viaOptions) step += 2 * press(keyboard, gmUI().scrMainMenu, UI_MAIN_MENU_OPTIONS);
+        else step += press(keyboard, gmUI().scrMainMenu, UI_MAIN_MENU_MULTIPLAYER);
+        return;
       case 1: step += press(keyboard, gmrScrMultiplayer, UI_MULTI_TWO_PLAYERS); return;
-      case 2: step += press(keyboard, gmrScrTwoPlayers, UI_TWO_TAB_RACE + 2); return;
+      case 2:
+        step += o.viaOptions ? press(keyboard, gmrScrOptions, UI_OPTIONS_TAB_KEYS)
+                             : press(keyboard, gmrScrTwoPlayers, UI_TWO_TAB_RACE + 2);
+        return;
       case 3:
         // The Forward row focused, Enter starts its capture.
         if (!keys.settled(onKeysPage(), kSettle)) return;
@@ -98,11 +112,11 @@ struct Walk {
         return;
       case 5:
         if (++waited < kSettle) return;
-        step += press(keyboard, gmrScrTwoPlayers, UI_TWO_BACK);
+        step += press(keyboard, keysScreen(), keysBack());
         return;
       case 6:
         // The screen closed: what it wrote is on disk. Then the crash.
-        if (!keys.settledOn(gmrScrMultiplayer, kSettle)) return;
+        if (!keys.settledOn(belowKeys(), kSettle)) return;
         writeReport(o.report, "done=1\n");
         kill(getpid(), SIGKILL);
         return;
@@ -143,6 +157,7 @@ bool parse(int argc, char** argv, Options* o) {
     if (k == "phase") o->phase = v;
     else if (k == "home") o->home = v;
     else if (k == "report") o->report = v;
+    else if (k == "via" && (v == "options" || v == "twoplayers")) o->viaOptions = v == "options";
     else return false;
   }
   return (o->phase == "rebind" || o->phase == "read") && !o->home.empty() && !o->report.empty();
@@ -153,7 +168,7 @@ bool parse(int argc, char** argv, Options* o) {
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, &o)) {
-    std::fprintf(stderr, "usage: %s phase=rebind|read home=dir report=file\n", argv[0]);
+    std::fprintf(stderr, "usage: %s phase=rebind|read home=dir report=file [via=options|twoplayers]\n", argv[0]);
     return 2;
   }
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
