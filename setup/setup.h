@@ -78,6 +78,9 @@ struct setupGAMEFILES {
 };
 setupGAMEFILES setupFindGameFiles();
 
+// A file's whole bytes into `out`; false when it cannot be opened or read.
+bool setupReadFile(const std::string& path, std::string* out);
+
 // ---- Single instance ---------------------------------------------------------
 
 #define SETUP_WINDOW_CLASS "VEK_GAMES_DKSETUPMAINHWND"

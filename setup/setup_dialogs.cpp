@@ -160,18 +160,6 @@ int spawnGame(const setupCONTEXT* ctx, const std::vector<std::string>& args) {
 
 std::string errnoText(int e) { return std::to_string(e) + " (" + std::strerror(e) + ")"; }
 
-bool readWhole(const std::string& path, std::string* out) {
-  FILE* f = winFopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  out->clear();
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 // ---- launcher (101) and graphics set-up (102) ----
 
 void launcherCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
@@ -325,7 +313,7 @@ void configCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
       valuesToDialog(d, values);
       std::string script;
       const std::string path = scriptPath();
-      if (ctx->installFolder.empty() || path.empty() || !readWhole(path, &script)) {
+      if (ctx->installFolder.empty() || path.empty() || !setupReadFile(path, &script)) {
         errorBox(SETUP_TEXT_NO_SCRIPT);
         break;
       }
@@ -336,7 +324,7 @@ void configCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
     case SETUP_ID_OK: {
       std::string script, why;
       const std::string path = scriptPath();
-      if (ctx->installFolder.empty() || path.empty() || !readWhole(path, &script)) {
+      if (ctx->installFolder.empty() || path.empty() || !setupReadFile(path, &script)) {
         errorBox(SETUP_TEXT_NO_SCRIPT);
         break;
       }

@@ -64,18 +64,6 @@ std::string withoutTrailingDelims(std::string s) {
   return s;
 }
 
-bool readFile(const std::string& path, std::string* out) {
-  FILE* f = winFopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  out->clear();
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 // FNV-1a of a text: a short stable tag of the per-user folder.
 uint32_t tagOf(const std::string& text) {
   uint32_t h = 2166136261u;
@@ -183,7 +171,7 @@ setupINI setupParseIni(const std::string& text) {
 
 setupINI setupReadIni(const std::string& programFolder) {
   std::string text;
-  if (programFolder.empty() || !readFile(programFolder + "/" SETUP_INI_FILE, &text)) return setupINI{};
+  if (programFolder.empty() || !setupReadFile(programFolder + "/" SETUP_INI_FILE, &text)) return setupINI{};
   return setupParseIni(text);
 }
 
@@ -197,6 +185,18 @@ std::string setupInstallFolder(const std::string& programFolder) {
   struct stat st;
   if (::stat(game.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(game.c_str(), X_OK) != 0) return "";
   return folder;
+}
+
+bool setupReadFile(const std::string& path, std::string* out) {
+  FILE* f = winFopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  out->clear();
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
 }
 
 setupGAMEFILES setupFindGameFiles() {

@@ -6,10 +6,12 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 
 extern char** environ;
@@ -69,6 +71,42 @@ MachineReport readMachineReport(const std::string& path) {
 std::string reportValue(const MachineReport& report, const std::string& key) {
   const auto it = report.find(key);
   return it == report.end() ? "" : it->second;
+}
+
+bool runInChild(void* out, size_t size, const std::function<void(void*)>& work, long* peakRssKb) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::vector<unsigned char> mine(size);
+    work(mine.data());
+    size_t sent = 0;
+    while (sent < size) {
+      const ssize_t n = write(fds[1], mine.data() + sent, size - sent);
+      if (n <= 0) _exit(1);
+      sent += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return false;
+  }
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fds[0], static_cast<unsigned char*>(out) + got, size - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  if (peakRssKb) *peakRssKb = usage.ru_maxrss;
+  return got == size && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace drovak::testing

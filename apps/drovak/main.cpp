@@ -18,26 +18,13 @@ namespace {
 constexpr int32_t GM_COM_MODE = 4;
 constexpr int EXIT_USAGE = 2;
 
-// The command line as the application object takes it (without the program
-// name): blanks separate, so an argument with blanks is put in quotes.
-bool commandText(int argc, char** argv, std::string* text) {
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (std::strchr(a, '"')) return false;
-    bool quote = !*a || std::strpbrk(a, " \t\r\n\v\f");
-    if (i > 1) *text += ' ';
-    *text += quote ? std::string("\"") + a + "\"" : a;
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
 
 int main(int argc, char** argv) {
   std::string text;
-  if (!commandText(argc, argv, &text)) {
+  if (!vekCommandLineFromArgs(argc, argv, &text)) {
     std::fprintf(stderr, "drovak: arguments cannot contain a double quote\n");
     return EXIT_USAGE;
   }

@@ -30,10 +30,6 @@
 // state and placement: two builds that simulate alike write the same files.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <malloc.h>
 
 #include <chrono>
@@ -49,6 +45,7 @@
 #include "game/gm.h"
 #include "race/race.h"
 #include "testing/gamerig.h"
+#include "testing/machines.h"
 #include "testing/racedriver.h"
 #include "testing/racetrace.h"
 #include "testing/scratch.h"
@@ -243,29 +240,9 @@ Figures runOnce(Race which, GameRenderer renderer) {
 
 // A fresh child process for one run; its peak resident memory from the kernel.
 Figures inChild(Race race, GameRenderer renderer) {
-  int fds[2];
-  Figures f;
-  if (pipe(fds) != 0) return f;
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const Figures mine = runOnce(race, renderer);
-    const ssize_t n = write(fds[1], &mine, sizeof mine);
-    _exit(n == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    return f;
-  }
-  const ssize_t n = read(fds[0], &f, sizeof f);
-  close(fds[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  if (n != static_cast<ssize_t>(sizeof f) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return Figures{};
-  f.maxRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes
+  long peakKb = 0;
+  Figures f = drovak::testing::inChildProcess<Figures>([=] { return runOnce(race, renderer); }, &peakKb);
+  if (f.ok) f.maxRssMb = static_cast<double>(peakKb) / 1024.0;  // kilobytes
   return f;
 }
 

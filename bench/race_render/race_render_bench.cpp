@@ -30,8 +30,6 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +51,7 @@
 #include "modeldb/pictures/pxa.h"
 #include "race/race.h"
 #include "testing/gamerig.h"
+#include "testing/machines.h"
 #include "testing/racedriver.h"
 #include "tools/mkdata/demodata.h"
 
@@ -316,28 +315,7 @@ Figures runOnce(int32_t config) {
 
 // A fresh child process for one run: each starts from the same settings.
 Figures inChild(int32_t config) {
-  int fds[2];
-  Figures f;
-  if (pipe(fds) != 0) return f;
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const Figures mine = runOnce(config);
-    const ssize_t n = write(fds[1], &mine, sizeof mine);
-    _exit(n == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    return f;
-  }
-  const ssize_t n = read(fds[0], &f, sizeof f);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (n != static_cast<ssize_t>(sizeof f) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return Figures{};
-  return f;
+  return drovak::testing::inChildProcess<Figures>([config] { return runOnce(config); });
 }
 
 // The family's time a frame: with it less without it.

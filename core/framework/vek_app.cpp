@@ -130,6 +130,17 @@ VEKApplication::~VEKApplication() {
   vekFree(m_programFolder);
 }
 
+bool vekCommandLineFromArgs(int argc, char** argv, std::string* text) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strchr(a, '"')) return false;
+    const bool quote = !*a || std::strpbrk(a, " \t\r\n\v\f");
+    if (i > 1) *text += ' ';
+    *text += quote ? std::string("\"") + a + "\"" : a;
+  }
+  return true;
+}
+
 void VEKApplication::Init(const char* commandLine) {
   if (m_initialised) return;
   m_commandLine = new VEKCommandLine;

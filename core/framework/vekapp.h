@@ -16,6 +16,7 @@
 #include "core/framework/vek.h"
 
 #include <cstdint>
+#include <string>
 
 struct winDIALOG;
 
@@ -122,6 +123,11 @@ class VEKCommandLine : public virtual IVEKObject {
   char** m_args = nullptr;
   char** m_values = nullptr;
 };
+
+// A program's arguments as the command line Init takes: blanks separate, so
+// an argument with blanks (or an empty one) goes in quotes. False when an
+// argument holds a double quote, which the line cannot carry.
+bool vekCommandLineFromArgs(int argc, char** argv, std::string* text);
 
 class VEKApplication : public IVEKObject {
  public:

@@ -67,6 +67,26 @@ TEST(CommandLine, SplitsOnBlanksOutsideQuotes) {
   EXPECT_EQ(cl.GetObjectVersion(), 0x10000u);
 }
 
+// A program's arguments joined into a line read back as the same arguments.
+TEST(CommandLine, ArgumentsJoinedReadBackWhole) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"drovak", "-ini", "/tmp/my folder", "-dev"}, {"drovak", ""}, {"dksetup", "a\tb", "-x"}, {"drovak"}};
+  for (const std::vector<std::string>& c : cases) {
+    std::vector<char*> argv;
+    for (const std::string& a : c) argv.push_back(const_cast<char*>(a.c_str()));
+    std::string text;
+    ASSERT_TRUE(vekCommandLineFromArgs(static_cast<int>(argv.size()), argv.data(), &text));
+    VEKCommandLine cl;
+    cl.Parse(text.c_str());
+    EXPECT_EQ(argsOf(cl, true), std::vector<std::string>(c.begin() + 1, c.end())) << text;
+  }
+  // A double quote cannot be carried.
+  std::string quoted = "say \"hi\"";
+  char* argv[] = {const_cast<char*>("drovak"), quoted.data()};
+  std::string text;
+  EXPECT_FALSE(vekCommandLineFromArgs(2, argv, &text));
+}
+
 TEST(CommandLine, OptionsAndTheirValues) {
   VEKCommandLine cl;
   cl.Parse("-ini \"C:\\My Folder\" -debug 5 /x -last");
