@@ -11,6 +11,7 @@
 #include "core/framework/vekapp.h"
 #include "core/framework/vekcfg.h"
 #include "gamelib/vekgame.h"
+#include "platform/win/windialog.h"
 
 struct vekSTRTABLE;
 struct tioPACK;
@@ -66,7 +67,14 @@ void vekgBorrowHost();
 constexpr int32_t VEKG_LANG_PAIRS = 50;
 constexpr int32_t VEKG_LANG_SAVED_MAX = 100;  // bytes of the saved name
 
+// The icon control of every dialog of the library.
+constexpr int VEKG_ID_ICON = 1040;
+// The language dialog's template (dialog 104 of the library).
+extern const winDLGTEMPLATE VEKG_LANG_DIALOG;
+
 vekSTRTABLE* vekgInitLang(const char* folder, int32_t* found);
+// The same with the Shift state given: held, the dialog is shown.
+vekSTRTABLE* vekgChooseLanguage(const char* folder, int32_t* found, bool shiftHeld);
 // The pair to take without asking, or -1: the only pair (show-shift then
 // counts as 1), else the first whose language equals the saved one without
 // case. *showShift is updated for the one-pair case.

@@ -96,6 +96,15 @@ int _winDialogAct(winDIALOG* d, int id, int notify) {
   return notify == WIN_NOTIFY_PRESS ? id : WIN_DLG_STAY;
 }
 
+int _winDialogScriptStep(winDIALOG* d) {
+  if (g_script.empty()) return WIN_DLG_STAY;
+  std::string line = std::move(g_script.front());
+  g_script.pop_front();
+  return apply(d, line);
+}
+
+bool _winDialogScriptQueued() { return !g_script.empty(); }
+
 int _winDialogRunScript(winDIALOG* d) {
   while (!g_script.empty()) {
     std::string line = std::move(g_script.front());

@@ -364,8 +364,10 @@ int _winDialogRunImGui(winDIALOG* d) {
   for (int number = 0; run.result == WIN_DLG_STAY; ++number) {
     SDL_Event e;
     // Draw at once after input, else at a calm pace.
-    if (number > 1 && SDL_WaitEventTimeout(&e, IDLE_WAIT_MS)) handle(run, e);
+    if (number > 1 && !_winDialogScriptQueued() && SDL_WaitEventTimeout(&e, IDLE_WAIT_MS)) handle(run, e);
     while (run.result == WIN_DLG_STAY && SDL_PollEvent(&e)) handle(run, e);
+    // Queued script lines act one a frame once the dialog was seen.
+    if (number > 1 && run.result == WIN_DLG_STAY && _winDialogScriptQueued()) run.result = _winDialogScriptStep(d);
     if (run.result == WIN_DLG_STAY) frame(run, number);
   }
   g_run = outer;

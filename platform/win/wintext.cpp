@@ -4,6 +4,7 @@
 #include "platform/win/wintext.h"
 
 #include <SDL.h>
+#include <strings.h>
 
 // ---- state -----------------------------------------------------------------
 
@@ -38,6 +39,10 @@ int32_t findIn(const uint16_t* table, int32_t count, uint32_t codePoint, int32_t
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
+
+int32_t winCodePageOfLanguage(const char* language) {
+  return language && strcasecmp(language, "Russian") == 0 ? WIN_CP_CYRILLIC : WIN_CP_LATIN;
+}
 
 int32_t winSetTextCodePage(int32_t codePage) {
   if (codePage != WIN_CP_LATIN && codePage != WIN_CP_CYRILLIC) return 0;

@@ -14,6 +14,10 @@
 constexpr int32_t WIN_CP_LATIN = 1252;  // Western European
 constexpr int32_t WIN_CP_CYRILLIC = 1251;
 
+// The code page of a language table by its language name: Cyrillic for
+// "Russian", else Western European.
+int32_t winCodePageOfLanguage(const char* language);
+
 // The code page typed text becomes (WIN_CP_LATIN until set). 1, or 0 for
 // another page (nothing changed).
 int32_t winSetTextCodePage(int32_t codePage);
