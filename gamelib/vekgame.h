@@ -21,6 +21,8 @@
 
 struct vekSTRTABLE;
 struct tioPACK;
+struct rhwDRIVER;
+struct rhwMONITOR;
 
 // File name the host loads.
 #define VEKGAME_LIBRARY "libVEKGame20.so"
@@ -123,7 +125,18 @@ constexpr vekgEXPORT VEKG_SET_LANGUAGE = {"VEKGameSetLanguage", 4};
 // (*found 0: no pair; 1: the choice was cancelled).
 using VEKGAMEINITLANG = vekSTRTABLE* (*)(const char* languageFolder, int32_t* found);
 constexpr vekgEXPORT VEKG_INIT_LANG = {"VEKGameInitLang", 8};
-// The video set-up: 1 Continue, 0 Exit, -1 when it cannot run.
+// The hardware record the video set-up reads (the render hardware's driver
+// list and monitor table; the set-up reads the first four fields).
+struct vekgHARDWARE {
+  int32_t driverCount;
+  rhwDRIVER** drivers;
+  int32_t monitorCount;
+  rhwMONITOR* monitors;
+  int32_t currentMonitor;
+  int32_t defaultMonitor;
+};
+// The video set-up over a vekgHARDWARE: 1 Continue (the "RHW" settings
+// written), 0 Exit, -1 when it cannot run.
 using VEKGAMEINITHWR = int32_t (*)(void* hardware);
 constexpr vekgEXPORT VEKG_INIT_HWR = {"VEKGameInitHWR", 4};
 // The start-up failure report: 1 after Exit, -1 when it cannot be shown.
