@@ -29,18 +29,18 @@ struct ControlMap {
 
 const winDLGITEM HWR_ITEMS[] = {
     {VEKG_ID_ICON, WIN_CTL_ICON, 5, 5, 20, 20, 0, nullptr, 0},
-    {1012, WIN_CTL_TEXT, 40, 5, 195, 10, 1012, "Please select 3D hardware accelerator driver:", 0},
+    {1012, WIN_CTL_TEXT, 40, 5, 195, 10, 1012, vekgEnglish(1012), 0},
     {ID_DRIVERS, WIN_CTL_COMBO, 45, 15, 190, 45, 0, nullptr, 0},
-    {1014, WIN_CTL_TEXT, 40, 30, 195, 8, 1014, "Screen resolution:", 0},
+    {1014, WIN_CTL_TEXT, 40, 30, 195, 8, 1014, vekgEnglish(1014), 0},
     {ID_MODES, WIN_CTL_COMBO, 45, 40, 90, 125, 0, nullptr, 0},
-    {ID_WINDOW, WIN_CTL_CHECK, 40, 60, 200, 8, ID_WINDOW, "Run in window", 0},
-    {ID_SHOW_SHIFT, WIN_CTL_CHECK, 40, 71, 195, 8, ID_SHOW_SHIFT,
-     "Only show this dialog when the 'Shift' key down", 0},
-    {ID_MONITOR_LABEL, WIN_CTL_TEXT, 40, 85, 195, 8, ID_MONITOR_LABEL, "Select driver monitor:", WIN_DS_HIDDEN},
+    {ID_WINDOW, WIN_CTL_CHECK, 40, 60, 200, 8, ID_WINDOW, vekgEnglish(ID_WINDOW), 0},
+    {ID_SHOW_SHIFT, WIN_CTL_CHECK, 40, 71, 195, 8, ID_SHOW_SHIFT, vekgEnglish(ID_SHOW_SHIFT), 0},
+    {ID_MONITOR_LABEL, WIN_CTL_TEXT, 40, 85, 195, 8, ID_MONITOR_LABEL, vekgEnglish(ID_MONITOR_LABEL),
+     WIN_DS_HIDDEN},
     {ID_MONITORS, WIN_CTL_COMBO, 45, 95, 120, 125, 0, nullptr, WIN_DS_HIDDEN},
     {ID_LINE, WIN_CTL_LINE, 5, 115, 229, 1, 0, nullptr, 0},
     {ID_CONTINUE, WIN_CTL_BUTTON, 130, 120, 50, 15, ID_CONTINUE, "Continue", WIN_DS_DEFAULT},
-    {ID_EXIT, WIN_CTL_BUTTON, 185, 120, 50, 15, ID_EXIT, "Exit", 0},
+    {ID_EXIT, WIN_CTL_BUTTON, 185, 120, 50, 15, ID_EXIT, vekgEnglish(ID_EXIT), 0},
 };
 
 // ---- internal functions ----------------------------------------------------

@@ -58,13 +58,13 @@ constexpr int STR_CAPTION = 1;
 
 const winDLGITEM LANG_ITEMS[] = {
     {VEKG_ID_ICON, WIN_CTL_ICON, 5, 5, 20, 20, 0, nullptr, 0},
-    {1015, WIN_CTL_TEXT, 45, 5, 65, 10, 1015, "Choose language:", 0},
+    {1015, WIN_CTL_TEXT, 45, 5, 65, 10, 1015, vekgEnglish(1015), 0},
     {ID_LIST, WIN_CTL_COMBO, 50, 15, 160, 65, 0, nullptr, WIN_DS_SORTED},
     {ID_SHOW_SHIFT, WIN_CTL_CHECK, 45, 35, 235, 8, ID_SHOW_SHIFT,
      "Only show this dialog when the 'Shift' key down", 0},
     {0, WIN_CTL_LINE, 5, 50, 275, 1, 0, nullptr, 0},
-    {ID_OK, WIN_CTL_BUTTON, 175, 55, 50, 15, ID_OK, "OK", WIN_DS_DEFAULT},
-    {ID_EXIT, WIN_CTL_BUTTON, 231, 55, 50, 15, ID_EXIT, "Exit", 0},
+    {ID_OK, WIN_CTL_BUTTON, 175, 55, 50, 15, ID_OK, vekgEnglish(ID_OK), WIN_DS_DEFAULT},
+    {ID_EXIT, WIN_CTL_BUTTON, 231, 55, 50, 15, ID_EXIT, vekgEnglish(ID_EXIT), 0},
 };
 
 struct LangRun {

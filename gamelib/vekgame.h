@@ -97,6 +97,27 @@ constexpr vekgTEXT VEKG_FAIL_TEXTS[] = {
     {VEKG_TEXT_NO_SUBCODE, "None"},
 };
 
+// Texts of the language and video set-up dialogs by their control ids (the
+// language dialog's OK and the video set-up's Continue share 1009, and both
+// dialogs' Shift box 1005; Exit is the failure report's 1011).
+constexpr vekgTEXT VEKG_DIALOG_TEXTS[] = {
+    {1015, "Choose language:"},
+    {1005, "Only show this dialog when the 'Shift' key down"},
+    {1009, "OK"},
+    {1012, "Please select 3D hardware accelerator driver:"},
+    {1014, "Screen resolution:"},
+    {1010, "Run in window"},
+    {1020, "Select driver monitor:"},
+};
+// The English text of a dialog or report text id ("" for none).
+constexpr const char* vekgEnglish(int32_t id) {
+  for (const vekgTEXT& t : VEKG_DIALOG_TEXTS)
+    if (t.id == id) return t.english;
+  for (const vekgTEXT& t : VEKG_FAIL_TEXTS)
+    if (t.id == id) return t.english;
+  return "";
+}
+
 // ---- Exports -------------------------------------------------------------------
 // Each export with the name and argument bytes that vekFindRunTimeFunc takes
 // ("_VEKGameInitDll@4" is found by its plain name).

@@ -32,17 +32,16 @@ constexpr int ID_DRIVERS = 1039, ID_WINDOW = 1043, ID_GAMMA = 1051, ID_SOUND = 1
 constexpr int32_t GAMMA_RESET = 100;
 
 const winDLGITEM HW_ITEMS[] = {
-    {1038, WIN_CTL_TEXT, 7, 7, 200, 10, 1038, "Please select 3D hardware driver from list:", 0},
+    {1038, WIN_CTL_TEXT, 7, 7, 200, 10, 1038, drovakHardwareText(1038), 0},
     {ID_DRIVERS, WIN_CTL_COMBO, 7, 18, 200, 60, 0, nullptr, 0},
-    {ID_WINDOW, WIN_CTL_CHECK, 7, 35, 200, 10, ID_WINDOW, "Run game in window mode", 0},
-    {ID_GAMMA, WIN_CTL_CHECK, 7, 47, 200, 10, ID_GAMMA, "Reset 'gamma' by default", 0},
-    {1050, WIN_CTL_TEXT, 7, 62, 200, 10, 1050, "Select sound driver:", 0},
+    {ID_WINDOW, WIN_CTL_CHECK, 7, 35, 200, 10, ID_WINDOW, drovakHardwareText(ID_WINDOW), 0},
+    {ID_GAMMA, WIN_CTL_CHECK, 7, 47, 200, 10, ID_GAMMA, drovakHardwareText(ID_GAMMA), 0},
+    {1050, WIN_CTL_TEXT, 7, 62, 200, 10, 1050, drovakHardwareText(1050), 0},
     {ID_SOUND, WIN_CTL_COMBO, 7, 73, 200, 60, 0, nullptr, 0},
-    {ID_SHOW_SHIFT, WIN_CTL_CHECK, 7, 91, 200, 10, ID_SHOW_SHIFT,
-     "Show this dialog only when the <Shift> key is down", 0},
+    {ID_SHOW_SHIFT, WIN_CTL_CHECK, 7, 91, 200, 10, ID_SHOW_SHIFT, drovakHardwareText(ID_SHOW_SHIFT), 0},
     {0, WIN_CTL_LINE, 7, 106, 200, 1, 0, nullptr, 0},
-    {ID_CONTINUE, WIN_CTL_BUTTON, 97, 112, 50, 15, ID_CONTINUE, "Continue", WIN_DS_DEFAULT},
-    {ID_QUIT, WIN_CTL_BUTTON, 157, 112, 50, 15, ID_QUIT, "Quit", 0},
+    {ID_CONTINUE, WIN_CTL_BUTTON, 97, 112, 50, 15, ID_CONTINUE, drovakHardwareText(ID_CONTINUE), WIN_DS_DEFAULT},
+    {ID_QUIT, WIN_CTL_BUTTON, 157, 112, 50, 15, ID_QUIT, drovakHardwareText(ID_QUIT), 0},
 };
 const winDLGTEMPLATE HW_DIALOG = {104, "Vekstan Games", 214, 134, HW_ITEMS, static_cast<int>(std::size(HW_ITEMS))};
 
