@@ -166,5 +166,7 @@ void winDialogClearScript();
 // answer if neither does. ImGui: a window of its own until the run ends
 // (queued lines act there one a frame, after the first two frames); a
 // window or OpenGL context that cannot be made takes the scripted answer
-// (said on stderr). -1 for a null dialog.
+// (said on stderr). Headless (winIsHeadless), the run writes one line to
+// stderr as a box does: "[dialog <template id>, default <id>] <caption> ->
+// <result>". -1 for a null dialog.
 int winDialogRun(winDIALOG* dialog);

@@ -59,24 +59,7 @@ const ImVec4 ACCENT(0.0f, 0.47f, 0.84f, 1.0f);  // default button's frame, ticks
 
 // ---- internal functions ----------------------------------------------------
 
-std::string utf8(const winDIALOG* d, const std::string& text) {
-  std::string out;
-  for (unsigned char b : text) {
-    int32_t cp = winCodePageChar(b, d->codePage);
-    if (cp < 0) cp = '?';
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
+std::string utf8(const winDIALOG* d, const std::string& text) { return winCodePageToUtf8(text, d->codePage); }
 
 void setStyle() {
   ImGui::StyleColorsLight();

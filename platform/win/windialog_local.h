@@ -31,6 +31,7 @@ struct winDLGCONTROL {
 struct winDIALOG {
   std::string caption;
   std::vector<winDLGCONTROL> controls;
+  int templateId = 0;  // the template's id, 0 for a dialog made in code
   int defaultButton = 1;
   int width = 0, height = 0;
   int32_t codePage = WIN_CP_LATIN;
