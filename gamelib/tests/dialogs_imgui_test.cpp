@@ -1,7 +1,12 @@
 // The library's dialogs in their ImGui windows, drawn headless: the language
 // dialog speaks the language selected in it at once (its texts, its caption,
-// Cyrillic drawn in its code page).
+// Cyrillic drawn in its code page); the failure report nests its message
+// list. And the crash handler the library puts back.
+#include <signal.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -89,4 +94,46 @@ TEST(LanguageDialogImGui, SpeaksTheSelectedLanguageAtOnce) {
   // in real glyphs, not dropped.
   EXPECT_GT(watch.frames[0].ink, 30);
   EXPECT_GT(russian.ink, watch.frames[0].ink / 2);
+}
+
+// The failure report opens its message list from its own window (a nested
+// run with an ImGui context of its own) and takes input again after it.
+TEST(FailureDialogImGui, MoreOpensTheListAndComesBack) {
+  struct Seen {
+    std::vector<char> which;  // 'r' the report's frames, 'l' the list's
+    static void hook(winDIALOG* d, int, void* user) {
+      static_cast<Seen*>(user)->which.push_back(winDialogControlKind(d, 1037) != WIN_CTL_NONE ? 'l' : 'r');
+    }
+  } seen;
+  vekgErrorLine("a line for the list");
+  winDialogSetFrontEnd(WIN_FRONT_IMGUI);
+  winDialogSetFrameHook(Seen::hook, &seen);
+  winDialogClearScript();
+  for (const char* line : {"press 1013", "press 1011", "press 1011"}) winDialogPushScript(line);
+  EXPECT_EQ(vekgFailInit(523, 0), 1);
+  winDialogSetFrameHook(nullptr, nullptr);
+  winDialogSetFrontEnd(WIN_FRONT_AUTO);
+  // Report, list, report again: each drawn at least its two first frames.
+  std::string order;
+  for (char c : seen.which)
+    if (order.empty() || order.back() != c) order += c;
+  EXPECT_EQ(order, "rlr");
+  EXPECT_GE(std::count(seen.which.begin(), seen.which.end(), 'l'), 2);
+}
+
+// The handler's GM_MSG_SCREEN_SIZE puts the crash handler back over one
+// another part installed (the handler before the test is restored after).
+TEST(CrashHandlerOfTheLibrary, ScreenSizeMessageInstallsItAgain) {
+  const int signals[] = {SIGSEGV, SIGBUS, SIGFPE};
+  struct sigaction before[3]{}, foreign{}, now{};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(sigaction(signals[i], nullptr, &before[i]), 0);
+  foreign.sa_handler = [](int) {};
+  sigemptyset(&foreign.sa_mask);
+  ASSERT_EQ(sigaction(SIGSEGV, &foreign, nullptr), 0);
+  EXPECT_EQ(vekgHandler(GM_MSG_SCREEN_SIZE, nullptr, 0, 0, nullptr), 1);
+  ASSERT_EQ(sigaction(SIGSEGV, nullptr, &now), 0);
+  EXPECT_NE(now.sa_handler, foreign.sa_handler);
+  EXPECT_TRUE(now.sa_flags & SA_ONSTACK);
+  EXPECT_TRUE(now.sa_flags & SA_SIGINFO);
+  for (int i = 0; i < 3; ++i) sigaction(signals[i], &before[i], nullptr);
 }
