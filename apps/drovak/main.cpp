@@ -12,6 +12,12 @@
 #include <cstring>
 #include <string>
 
+// ---- state -----------------------------------------------------------------
+
+// This program answers the crash handler's report option (its export list
+// carries the mark), so the handler starts it again after a crash.
+extern "C" __attribute__((visibility("default"), used)) const int winCrashReportsHandled = 1;
+
 // ---- internal functions ----------------------------------------------------
 
 namespace {

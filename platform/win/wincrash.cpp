@@ -4,6 +4,7 @@
 // wincrash_report.cpp, so a small program can carry the handler alone.
 #include "platform/win/wincrash.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -11,7 +12,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <initializer_list>
 
 extern char** environ;
 
@@ -32,6 +32,10 @@ char g_addressArg[20];
 char g_option[] = WIN_CRASH_OPTION;
 char* g_argv[] = {g_program, g_option, g_kindArg, g_addressArg, nullptr};
 char g_line[WIN_CRASH_LINE];
+bool g_report = false;  // the program answers the report option
+constexpr int SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE};
+struct sigaction g_previous[3];  // the handlers before the first install
+bool g_installed = false;
 
 struct AltStack {
   void* memory = nullptr;
@@ -106,8 +110,10 @@ void handler(int signal, siginfo_t* info, void* context) {
   g_kindArg[1] = '\0';
   const int end = appendHex(g_addressArg, 0, address, 16);
   g_addressArg[end] = '\0';
-  if (g_program[0]) execve(g_program, g_argv, environ);
-  // No report: the handler was reset, so the fault repeats and ends the process.
+  if (g_report && g_program[0]) execve(g_program, g_argv, environ);
+  // No report: the fault repeats under the handler that was there before.
+  for (int i = 0; i < 3; ++i)
+    if (SIGNALS[i] == signal) sigaction(signal, &g_previous[i], nullptr);
 }
 
 void beginStack() {
@@ -179,13 +185,19 @@ int32_t winCrashInstall(const char* logName) {
   program[length] = '\0';
   std::memcpy(g_program, program, static_cast<size_t>(length) + 1);
   findLog(logName);
+  g_report = dlsym(RTLD_DEFAULT, WIN_CRASH_REPORT_MARK) != nullptr;
   beginStack();
   struct sigaction action {};
   action.sa_sigaction = handler;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGSEGV, SIGBUS, SIGFPE})
-    if (sigaction(signal, &action, nullptr) != 0) return 0;
+  for (int i = 0; i < 3; ++i) {
+    struct sigaction old {};
+    if (sigaction(SIGNALS[i], &action, &old) != 0) return 0;
+    // Installed again over a foreign handler: that one is the one to hand back to.
+    if (!g_installed || old.sa_sigaction != handler) g_previous[i] = old;
+  }
+  g_installed = true;
   return 1;
 }
 

@@ -26,6 +26,13 @@ constexpr int WIN_CRASH_DIVIDE = 2;  // integer division by zero
 constexpr int WIN_CRASH_STACK = 3;   // stack overflow
 constexpr int WIN_CRASH_UNKNOWN = 4;
 
+// Only a program whose main answers the report option (winCrashReport first
+// thing) is started again: it says so by exporting a symbol of this name
+// (its export list). In any other program (a test running the game in its
+// own process) the handler, after its line, hands the signal back to the
+// handler that was there before it (a sanitizer's), else to the default.
+#define WIN_CRASH_REPORT_MARK "winCrashReportsHandled"
+
 // Installs (again) the handler for the process and an alternate stack for the
 // calling thread. `logName` is the debug log's file name: the descriptor the
 // process holds open on a file of that name (found in /proc/self/fd) is

@@ -2,7 +2,8 @@
 // would catch the faults first): it installs the crash handler with its log
 // open, then faults as its first argument says. Started again with the
 // report option it prints what it was given and fails, as the game's
-// report does after its dialog.
+// report does after its dialog. Its plain form does not answer the report
+// option, so the handler hands the fault back.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,6 +13,12 @@
 #include <thread>
 
 #include "platform/win/wincrash.h"
+
+// The mark of a program that answers the report option (the plain child,
+// built without it, does not).
+#ifndef CRASH_CHILD_PLAIN
+extern "C" __attribute__((visibility("default"), used)) const int winCrashReportsHandled = 1;
+#endif
 
 namespace {
 

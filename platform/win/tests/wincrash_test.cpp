@@ -34,19 +34,17 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
-Outcome runChild(const char* how) {
+Outcome runChild(const char* how, const char* program = DROVAK_CRASH_CHILD) {
   const std::string dir = drovak::testing::scratchDir(std::string("crash-") + how);
   const std::string log = dir + "/crash_child.log", out = dir + "/out", err = dir + "/err";
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const std::string program = DROVAK_CRASH_CHILD;
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(how), const_cast<char*>(log.c_str()),
-                  nullptr};
+  char* argv[] = {const_cast<char*>(program), const_cast<char*>(how), const_cast<char*>(log.c_str()), nullptr};
   pid_t pid = -1;
   Outcome o;
-  EXPECT_EQ(posix_spawn(&pid, program.c_str(), &files, nullptr, argv, environ), 0);
+  EXPECT_EQ(posix_spawn(&pid, program, &files, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&files);
   EXPECT_EQ(waitpid(pid, &o.status, 0), pid);
   o.err = readFile(err);
@@ -82,6 +80,16 @@ TEST(CrashHandler, EachFaultPrintsItsLineAndStartsTheReport) {
     ASSERT_TRUE(WIFEXITED(o.status));
     EXPECT_EQ(WEXITSTATUS(o.status), 1);
   }
+}
+
+// A program that does not answer the report option: the line, then the
+// fault goes to the handler that was there before (here the default).
+TEST(CrashHandler, WithoutTheReportTheFaultGoesBack) {
+  const Outcome o = runChild("null", DROVAK_CRASH_CHILD_PLAIN);
+  EXPECT_EQ(o.err.rfind("Hardware exception: Access violation at 0x", 0), 0u) << o.err;
+  EXPECT_EQ(o.out, "");
+  ASSERT_TRUE(WIFSIGNALED(o.status));
+  EXPECT_EQ(WTERMSIG(o.status), SIGSEGV);
 }
 
 TEST(CrashHandler, ABreakpointTrapIsNotOurs) {
