@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/win/windialog_local.h"
 
@@ -30,6 +31,9 @@ struct Run {
   // asks SDL's global state, which events fed by a test never reach.
   float mouseX = -1, mouseY = -1;
   bool mousePressed = false, mouseHeld = false;
+  // Other windows' own events (shown, focus, size, close) wait for them;
+  // their input is dropped, the dialog being modal.
+  std::vector<SDL_Event> deferred;
 };
 
 // ---- state -----------------------------------------------------------------
@@ -250,7 +254,10 @@ void handle(Run& run, const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT: act(run, WIN_DLG_CANCEL, WIN_NOTIFY_PRESS); return;
     case SDL_WINDOWEVENT:
-      if (e.window.windowID != self) return;
+      if (e.window.windowID != self) {
+        run.deferred.push_back(e);
+        return;
+      }
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) act(run, WIN_DLG_CANCEL, WIN_NOTIFY_PRESS);
       break;
     case SDL_KEYDOWN:
@@ -355,6 +362,7 @@ int _winDialogRunImGui(winDIALOG* d) {
   }
   g_run = outer;
   close(run, outer);
+  for (SDL_Event& e : run.deferred) SDL_PushEvent(&e);
   if (!outer) {
     if (outerWindow) SDL_GL_MakeCurrent(outerWindow, outerContext);
     ImGui::SetCurrentContext(outerImGui);
