@@ -224,7 +224,10 @@ void drawControl(Run& run, winDLGCONTROL& c) {
       break;
     }
     case WIN_CTL_FIELD: {
+      // The field's text keeps a little way from its frame.
+      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(3, 1));
       ImGui::BeginChild("##field", size, true);
+      ImGui::PopStyleVar();
       ImGui::TextUnformatted(utf8(d, c.text).c_str());
       ImGui::EndChild();
       break;
