@@ -76,6 +76,23 @@ constexpr DrovakText DROVAK_BOX_TEXTS[] = {
     {DROVAK_TEXT_NO_DEFAULT_FACE, "The default face picture cannot be found."},
 };
 
+// The start-up hardware dialog's texts by their control ids (its caption is
+// DROVAK_TEXT_TITLE).
+constexpr DrovakText DROVAK_HARDWARE_TEXTS[] = {
+    {1038, "Please select 3D hardware driver from list:"},
+    {1043, "Run game in window mode"},
+    {1051, "Reset 'gamma' by default"},
+    {1050, "Select sound driver:"},
+    {1041, "Show this dialog only when the <Shift> key is down"},
+    {1036, "Continue"},
+    {1037, "Quit"},
+};
+constexpr const char* drovakHardwareText(int32_t id) {
+  for (const DrovakText& t : DROVAK_HARDWARE_TEXTS)
+    if (t.id == id) return t.english;
+  return "";
+}
+
 // ---- The players' profiles --------------------------------------------------
 // The first of the rank titles (GM_RANK_TITLES, game/player/gm_player.h).
 constexpr int32_t GM_TEXT_RANK_FIRST = 40550;

@@ -11,6 +11,7 @@
 #include "core/framework/vekapp.h"
 #include "core/framework/vekcfg.h"
 #include "gamelib/vekgame.h"
+#include "platform/win/windialog.h"
 
 struct vekSTRTABLE;
 struct tioPACK;
@@ -66,7 +67,14 @@ void vekgBorrowHost();
 constexpr int32_t VEKG_LANG_PAIRS = 50;
 constexpr int32_t VEKG_LANG_SAVED_MAX = 100;  // bytes of the saved name
 
+// The icon control of every dialog of the library.
+constexpr int VEKG_ID_ICON = 1040;
+// The language dialog's template (dialog 104 of the library).
+extern const winDLGTEMPLATE VEKG_LANG_DIALOG;
+
 vekSTRTABLE* vekgInitLang(const char* folder, int32_t* found);
+// The same with the Shift state given: held, the dialog is shown.
+vekSTRTABLE* vekgChooseLanguage(const char* folder, int32_t* found, bool shiftHeld);
 // The pair to take without asking, or -1: the only pair (show-shift then
 // counts as 1), else the first whose language equals the saved one without
 // case. *showShift is updated for the one-pair case.
@@ -88,6 +96,16 @@ const char* vekgFailLoad(int32_t code);
 // The report of a start-up failure as the failure dialog lays it out.
 std::string vekgFailReport(int32_t code, int32_t subCode);
 int32_t vekgFailInit(int32_t code, int32_t subCode);
+// The failure dialog filled for a code (the caller runs and destroys it), and
+// the message list: its text (each line after a line break, newest first)
+// and its dialog; the log it opens.
+extern const winDLGTEMPLATE VEKG_FAIL_DIALOG;
+extern const winDLGTEMPLATE VEKG_LINES_DIALOG;
+winDIALOG* vekgFailDialog(int32_t code, int32_t subCode);
+std::string vekgErrorLinesText();
+int32_t vekgShowErrorLines();
+#define VEKG_LOG_FILE "game_dbg.log"
+std::string vekgLogPath();
 
 // ---- Entry points of the library (vekg_cmd.cpp) -------------------------------
 
@@ -97,6 +115,19 @@ constexpr int32_t VEKG_PATH_KIND = 32;
 void vekgSetPath(const char* kind, const char* folder);
 int32_t vekgPathCount();
 tioPACK* vekgSetPackFile(const char* path, const char* password);
-// Registers the "RHW" section's defaults in the store (the video set-up reads them).
+// Registers the "RHW" section's defaults in the store (the video set-up reads
+// them) and remembers the store for the set-up's reading and writing.
+#define VEKG_RHW_SECTION "RHW"
 int vekgRhwDefaults(vekPtrInt storeKind);
+vekPtrInt vekgRhwStore();
+
+// ---- Video set-up (vekg_hwr.cpp) ----------------------------------------------
+
+extern const winDLGTEMPLATE VEKG_HWR_DIALOG;
+// The set-up dialog opened over a hardware record, its procedure's state in
+// *state (both freed by vekgHwrDialogFree); null when it cannot be made.
+winDIALOG* vekgHwrDialog(vekgHARDWARE* hardware, void** state);
+void vekgHwrDialogFree(winDIALOG* dialog, void* state);
+// VEKGameInitHWR: runs the dialog; 1 Continue, 0 Exit, -1 when it cannot.
+int32_t vekgInitHwr(void* hardware);
 int32_t vekgHandler(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);

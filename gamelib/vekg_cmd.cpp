@@ -1,10 +1,12 @@
 // The library's entry points that belong to no dialog or reader: the handler
 // of its '&CMD' address, whose creation starts the library's own math tables
-// and data I/O, the folder table, the pack file and the "RHW" defaults.
+// and data I/O and whose message GM_MSG_SCREEN_SIZE puts the crash handler
+// back, the folder table, the pack file and the "RHW" defaults.
 #include "core/dataio/files/tiofiles.h"
 #include "core/dataio/tio.h"
 #include "gamelib/gamelib_local.h"
 #include "math/r3d.h"
+#include "platform/win/wincrash.h"
 #include "platform/win/windisplay.h"
 
 // ---- types -----------------------------------------------------------------
@@ -23,7 +25,8 @@ int32_t g_pathCount = 0;
 
 // ---- internal functions ----------------------------------------------------
 
-constexpr const char* RHW_SECTION = "RHW";
+constexpr const char* RHW_SECTION = VEKG_RHW_SECTION;
+vekPtrInt g_rhwStore = VEKCFG_APP;
 constexpr uint16_t RHW_DRIVER_MAX = 256;
 
 bool addInt(vekPtrInt store, const char* key, int32_t def) {
@@ -72,7 +75,10 @@ int32_t vekgPathCount() { return g_pathCount; }
 
 tioPACK* vekgSetPackFile(const char* path, const char* password) { return tioPackLoadRoot(path, password); }
 
+vekPtrInt vekgRhwStore() { return g_rhwStore; }
+
 int vekgRhwDefaults(vekPtrInt store) {
+  g_rhwStore = store;
   if (!vekCfgAddSection(store, RHW_SECTION)) return 0;
   vekCFGVALUE* driver = vekCfgAddString(store, RHW_SECTION, "Driver", RHW_DRIVER_MAX);
   bool ok = driver && vekCfgSetDefault(driver, "");
@@ -94,7 +100,10 @@ int32_t vekgHandler(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDR
       tioTerm(0);
       r3dTerm();
       return 1;
-    case GM_MSG_SCREEN_SIZE: return 1;
+    case GM_MSG_SCREEN_SIZE:
+      // The video device or another part may have put its own handler in.
+      winCrashInstall(VEKG_LOG_FILE);
+      return 1;
     default: break;
   }
   return message == GMP_COMMAND || message == GMP_TIMER_CLASS || (message >= GMP_INIT_APP && message <= GMP_TERM)

@@ -1,18 +1,22 @@
 // Language choice: the complete pairs of string tables below the language
 // folder (the System table for this library's texts, the Game table of the
 // same file name for the game), the preselection remembered in the per-user
-// registry store, and the registry key made at start. The language dialog is
-// not built yet: where it would be shown, its default answer is taken (the
-// preselected pair, else the first by name) and the store keeps its values.
+// registry store, the language dialog, and the registry key made at start.
+// The dialog speaks the language selected in it: its texts come from that
+// pair's System table, its caption from the Game table.
 #include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/dataio/files/tiofiles.h"
 #include "core/framework/vekstr.h"
 #include "gamelib/gamelib_local.h"
+#include "platform/win/windialog.h"
 #include "platform/win/winregistry.h"
+#include "platform/win/wintext.h"
+#include "platform/win/winwindow.h"
 
 // ---- types -----------------------------------------------------------------
 
@@ -48,16 +52,83 @@ std::vector<std::string> systemTables(const char* folder) {
   return names;
 }
 
-// Shift held at start asks for the dialog; there is no keyboard to ask yet.
-bool shiftHeld() { return false; }
+// Ids of the language dialog.
+constexpr int ID_LIST = 1008, ID_SHOW_SHIFT = 1005, ID_OK = 1009, ID_EXIT = 1011;
+constexpr int STR_CAPTION = 1;
 
-// The dialog's default answer: the preselected pair, else the first by name.
-int32_t defaultChoice(const Pair* pairs, int32_t count, int32_t preselected) {
-  if (preselected >= 0) return preselected;
-  int32_t best = 0;
-  for (int32_t i = 1; i < count; ++i)
-    if (std::strcmp(pairs[i].game->language, pairs[best].game->language) < 0) best = i;
-  return best;
+const winDLGITEM LANG_ITEMS[] = {
+    {VEKG_ID_ICON, WIN_CTL_ICON, 5, 5, 20, 20, 0, nullptr, 0},
+    {1015, WIN_CTL_TEXT, 45, 5, 65, 10, 1015, vekgEnglish(1015), 0},
+    {ID_LIST, WIN_CTL_COMBO, 50, 15, 160, 65, 0, nullptr, WIN_DS_SORTED},
+    {ID_SHOW_SHIFT, WIN_CTL_CHECK, 45, 35, 235, 8, ID_SHOW_SHIFT,
+     "Only show this dialog when the 'Shift' key down", 0},
+    {0, WIN_CTL_LINE, 5, 50, 275, 1, 0, nullptr, 0},
+    {ID_OK, WIN_CTL_BUTTON, 175, 55, 50, 15, ID_OK, vekgEnglish(ID_OK), WIN_DS_DEFAULT},
+    {ID_EXIT, WIN_CTL_BUTTON, 231, 55, 50, 15, ID_EXIT, vekgEnglish(ID_EXIT), 0},
+};
+
+struct LangRun {
+  Pair* pairs;
+  int32_t chosen = -1;
+};
+
+const char* systemText(int id, void* table) {
+  const char* text = _vekGetString(static_cast<vekSTRTABLE*>(table), id);
+  return text && text[0] != '?' ? text : nullptr;
+}
+
+// The selected pair, or -1.
+int32_t selectedPair(const winDIALOG* d) {
+  const int sel = winItemGetSel(d, ID_LIST);
+  return sel < 0 ? -1 : static_cast<int32_t>(winItemGetData(d, ID_LIST, sel));
+}
+
+// The dialog speaks the selected pair's language; without one OK is off.
+void update(winDIALOG* d, const LangRun& run) {
+  const int32_t pair = selectedPair(d);
+  winEnableItem(d, ID_OK, pair >= 0);
+  if (pair < 0) return;
+  vekSTRTABLE* system = run.pairs[pair].system;
+  vekSTRTABLE* game = run.pairs[pair].game;
+  winDialogSetCodePage(d, winCodePageOfLanguage(game->language));
+  winDialogSetTexts(d, 0, systemText, system);
+  if (const char* caption = systemText(STR_CAPTION, game)) winSetItemText(d, 0, caption);
+}
+
+int langProc(winDIALOG* d, int id, int notify, void* user) {
+  auto* run = static_cast<LangRun*>(user);
+  if (notify == WIN_NOTIFY_SELECT && id == ID_LIST) update(d, *run);
+  if (notify != WIN_NOTIFY_PRESS) return WIN_DLG_STAY;
+  if (id == ID_EXIT || id == WIN_DLG_CANCEL) return 0;
+  if (id != ID_OK) return WIN_DLG_STAY;
+  const int32_t pair = selectedPair(d);
+  if (pair < 0) return WIN_DLG_STAY;
+  winRegSetDword(VEKG_REG_KEY, VEKG_REG_SHOW_SHIFT, static_cast<uint32_t>(winGetCheck(d, ID_SHOW_SHIFT)));
+  run->chosen = pair;
+  return 1;
+}
+
+// Runs the language dialog over the pairs: the chosen pair, or -1 for Exit.
+int32_t languageDialog(Pair* pairs, int32_t count, int32_t preselected) {
+  winDIALOG* d = winDialogFromTemplate(VEKG_LANG_DIALOG);
+  if (!d) return -1;
+  LangRun run{pairs};
+  uint32_t showShift = 1;
+  if (!winRegGetDword(VEKG_REG_KEY, VEKG_REG_SHOW_SHIFT, &showShift)) showShift = 1;
+  winSetCheck(d, ID_SHOW_SHIFT, showShift ? 1 : 0);
+  int selected = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int at = winItemAdd(d, ID_LIST, pairs[i].game->language);
+    winItemSetData(d, ID_LIST, at, i);
+  }
+  for (int i = 0; i < count; ++i)
+    if (winItemGetData(d, ID_LIST, i) == preselected) selected = i;
+  winItemSetSel(d, ID_LIST, selected);
+  update(d, run);
+  winDialogSetProc(d, langProc, &run);
+  const int result = winDialogRun(d);
+  winDialogDestroy(d);
+  return result == 1 ? run.chosen : -1;
 }
 
 }  // namespace
@@ -74,7 +145,14 @@ int32_t vekgPreselect(const std::vector<std::string>& languages, const char* sav
   return -1;
 }
 
+const winDLGTEMPLATE VEKG_LANG_DIALOG = {104, "Vekstan Games", 287,
+                                         76,  LANG_ITEMS,      static_cast<int>(std::size(LANG_ITEMS))};
+
 vekSTRTABLE* vekgInitLang(const char* folder, int32_t* found) {
+  return vekgChooseLanguage(folder, found, winStartupShift() != 0);
+}
+
+vekSTRTABLE* vekgChooseLanguage(const char* folder, int32_t* found, bool shiftHeld) {
   if (!folder || !found) return nullptr;
   *found = 0;
   // The list comes from the host's allocator like everything the library makes.
@@ -109,14 +187,15 @@ vekSTRTABLE* vekgInitLang(const char* folder, int32_t* found) {
   const int32_t preselected = vekgPreselect(languages, haveSaved ? saved.c_str() : nullptr, &shift);
 
   int32_t chosen = preselected;
-  if (preselected < 0 || shift != 1 || shiftHeld()) {
-    chosen = defaultChoice(pairs, count, preselected);
-    vekLogPrintf(5, "Language: no dialog yet, taking %s\n", pairs[chosen].game->language);
-  }
+  if (preselected < 0 || shift != 1 || shiftHeld) chosen = languageDialog(pairs, count, preselected);
   for (int32_t i = 0; i < count; ++i) {
     if (i == chosen) continue;
     vekFreeTable(pairs[i].system);
     vekFreeTable(pairs[i].game);
+  }
+  if (chosen < 0) {
+    vekFree(pairs);
+    return nullptr;  // Exit: *found stays 1
   }
   vekSTRTABLE* game = pairs[chosen].game;
   vekgFreeLanguage();

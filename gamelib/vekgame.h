@@ -21,6 +21,8 @@
 
 struct vekSTRTABLE;
 struct tioPACK;
+struct rhwDRIVER;
+struct rhwMONITOR;
 
 // File name the host loads.
 #define VEKGAME_LIBRARY "libVEKGame20.so"
@@ -95,6 +97,27 @@ constexpr vekgTEXT VEKG_FAIL_TEXTS[] = {
     {VEKG_TEXT_NO_SUBCODE, "None"},
 };
 
+// Texts of the language and video set-up dialogs by their control ids (the
+// language dialog's OK and the video set-up's Continue share 1009, and both
+// dialogs' Shift box 1005; Exit is the failure report's 1011).
+constexpr vekgTEXT VEKG_DIALOG_TEXTS[] = {
+    {1015, "Choose language:"},
+    {1005, "Only show this dialog when the 'Shift' key down"},
+    {1009, "OK"},
+    {1012, "Please select 3D hardware accelerator driver:"},
+    {1014, "Screen resolution:"},
+    {1010, "Run in window"},
+    {1020, "Select driver monitor:"},
+};
+// The English text of a dialog or report text id ("" for none).
+constexpr const char* vekgEnglish(int32_t id) {
+  for (const vekgTEXT& t : VEKG_DIALOG_TEXTS)
+    if (t.id == id) return t.english;
+  for (const vekgTEXT& t : VEKG_FAIL_TEXTS)
+    if (t.id == id) return t.english;
+  return "";
+}
+
 // ---- Exports -------------------------------------------------------------------
 // Each export with the name and argument bytes that vekFindRunTimeFunc takes
 // ("_VEKGameInitDll@4" is found by its plain name).
@@ -123,7 +146,18 @@ constexpr vekgEXPORT VEKG_SET_LANGUAGE = {"VEKGameSetLanguage", 4};
 // (*found 0: no pair; 1: the choice was cancelled).
 using VEKGAMEINITLANG = vekSTRTABLE* (*)(const char* languageFolder, int32_t* found);
 constexpr vekgEXPORT VEKG_INIT_LANG = {"VEKGameInitLang", 8};
-// The video set-up: 1 Continue, 0 Exit, -1 when it cannot run.
+// The hardware record the video set-up reads (the render hardware's driver
+// list and monitor table; the set-up reads the first four fields).
+struct vekgHARDWARE {
+  int32_t driverCount;
+  rhwDRIVER** drivers;
+  int32_t monitorCount;
+  rhwMONITOR* monitors;
+  int32_t currentMonitor;
+  int32_t defaultMonitor;
+};
+// The video set-up over a vekgHARDWARE: 1 Continue (the "RHW" settings
+// written), 0 Exit, -1 when it cannot run.
 using VEKGAMEINITHWR = int32_t (*)(void* hardware);
 constexpr vekgEXPORT VEKG_INIT_HWR = {"VEKGameInitHWR", 4};
 // The start-up failure report: 1 after Exit, -1 when it cannot be shown.

@@ -3,12 +3,13 @@
 // and the C exports the host looks up by name. Everything else of the library
 // is hidden, its copy of the framework and data I/O included, so none of its
 // calls can bind to the host's functions of the same names.
-// Not built yet: the splash, video set-up and report dialogs, the crash
-// handler, and the export of the library's own string-table and data I/O
-// functions (the host never calls them).
+// Not built: the splash window (headless and on Linux desktops alike the
+// host shows none) and the export of the library's own string-table and
+// data I/O functions (the host never calls them).
 #include "core/framework/vekapp.h"
 #include "gamelib/gamelib_local.h"
 #include "gamelib/vekgdata.h"
+#include "platform/win/wincrash.h"
 #include "platform/win/winmodule.h"
 
 #define VEKG_EXPORT extern "C" __attribute__((visibility("default")))
@@ -45,7 +46,10 @@ __attribute__((destructor)) void detach() { callHost("_vekProcessDllDetach@4"); 
 
 VEKG_EXPORT int32_t vekDllInit(uint32_t code, vekPtrInt value) { return vekgDllInit(code, value); }
 
-VEKG_EXPORT gmpPROC VEKGameInitDll(int32_t) { return vekgHandler; }
+VEKG_EXPORT gmpPROC VEKGameInitDll(int32_t) {
+  winCrashInstall(VEKG_LOG_FILE);
+  return vekgHandler;
+}
 
 // No splash window yet: the host shows none.
 VEKG_EXPORT void* VEKShowStartup(int32_t*) { return nullptr; }
@@ -65,8 +69,7 @@ VEKG_EXPORT vekSTRTABLE* VEKGameInitLang(const char* languageFolder, int32_t* fo
   return vekgInitLang(languageFolder, found);
 }
 
-// No video set-up dialog yet: it cannot run.
-VEKG_EXPORT int32_t VEKGameInitHWR(void*) { return -1; }
+VEKG_EXPORT int32_t VEKGameInitHWR(void* hardware) { return vekgInitHwr(hardware); }
 
 VEKG_EXPORT int32_t VEKFailInit(int32_t code) { return vekgFailInit(code, 0); }
 

@@ -1,14 +1,22 @@
 // Program entry of the game: the application object takes the command line,
 // the game manager runs the whole life of the process, and its result gives
-// the exit status (non-zero for any failure). Depends on the framework's
+// the exit status (non-zero for any failure). A process the crash handler
+// started shows its report instead. Depends on the framework's
 // application object, the game manager and the program's installer.
 #include "apps/drovak/drovak_app.h"
 #include "core/framework/vekapp.h"
 #include "game/gm.h"
+#include "platform/win/wincrash.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+// ---- state -----------------------------------------------------------------
+
+// This program answers the crash handler's report option (its export list
+// carries the mark), so the handler starts it again after a crash.
+extern "C" __attribute__((visibility("default"), used)) const int winCrashReportsHandled = 1;
 
 // ---- internal functions ----------------------------------------------------
 
@@ -23,6 +31,8 @@ constexpr int EXIT_USAGE = 2;
 // ---- public functions ------------------------------------------------------
 
 int main(int argc, char** argv) {
+  // Started again by the crash handler: the report alone, then failure.
+  if (const int report = winCrashReport(argc, argv); report >= 0) return report;
   std::string text;
   if (!vekCommandLineFromArgs(argc, argv, &text)) {
     std::fprintf(stderr, "drovak: arguments cannot contain a double quote\n");

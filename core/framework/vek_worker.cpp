@@ -9,6 +9,7 @@
 // asleep just then misses the ring and wakes on its own a little later, and a
 // wait meanwhile runs the jobs itself.
 #include "core/framework/vekworker.h"
+#include "platform/win/wincrash.h"
 
 #include <atomic>
 #include <chrono>
@@ -95,6 +96,7 @@ bool runNext(vekWORKER* w, uint64_t limit) {
 }
 
 void run(vekWORKER* w) {
+  winCrashThreadBegin();  // the crash handler's own stack in this thread too
   using Clock = std::chrono::steady_clock;
   int32_t idle = 0;
   Clock::time_point idleSince;

@@ -353,7 +353,7 @@ int32_t gmChooseHardware(int32_t ask) {
   for (bool first = true;; first = false) {
     flags = 0;
     const bool resolves = configResolves(hw, &flags);
-    const bool wanted = first && (!(flags & RHW_CFG_SHOWSHIFT) || winIsShiftDown());
+    const bool wanted = first && (!(flags & RHW_CFG_SHOWSHIFT) || winStartupShift());
     if (resolves && !wanted) break;
     if (showDialog(&hw) <= 0) return 0;
   }

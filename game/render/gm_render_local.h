@@ -5,18 +5,17 @@
 #pragma once
 
 #include "game/gm_local.h"
+#include "gamelib/vekgame.h"
 
 // ---- render system address ----
 // The record the set-up dialog and the configuration read: the render
-// hardware's drivers and monitors.
-struct gmHARDWARE {
-  int32_t driverCount;
-  rhwDRIVER** drivers;
-  int32_t monitorCount;
-  rhwMONITOR* monitors;
-  int32_t currentMonitor;
-  int32_t defaultMonitor;
-};
+// hardware's drivers and monitors, as the shared library's set-up reads it.
+using gmHARDWARE = vekgHARDWARE;
+
+// The start-up hardware choice of game event 10 with the Shift state given
+// (gmHardwareDialog asks the platform): 1 with the mode chosen for
+// gmHardwareDialogWrite, 0 after Quit or a failure (told in a box).
+int gmHardwareChoose(bool shiftHeld);
 
 // Acquisition states: idle (device ready or closed), failed (until the next
 // gmInitHardware), then one step a frame.

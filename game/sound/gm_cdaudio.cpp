@@ -13,6 +13,7 @@
 #include "game/gm_local.h"
 #include "game/objects/gm_objects.h"
 #include "platform/media/media.h"
+#include "platform/win/wincrash.h"
 #include "platform/win/winpath.h"
 
 #include <fcntl.h>
@@ -365,6 +366,7 @@ void opened(bool ok) {
 }
 
 void cdThread(std::string folder, gmsCDPLAYERFACTORY factory) {
+  winCrashThreadBegin();  // the crash handler's own stack in this thread too
   Cd cd;
   cd.folder = std::move(folder);
   // No drive: the folder of the data path is missing.

@@ -18,6 +18,7 @@
 #include "game/objects/gm_objects.h"
 #include "platform/media/media.h"
 #include "platform/win/winclock.h"
+#include "platform/win/wincrash.h"
 #include "platform/win/winpath.h"
 
 #include <fcntl.h>
@@ -355,6 +356,7 @@ void notifyMonitor(void*) {
 }
 
 void monitorMain() {
+  winCrashThreadBegin();  // the crash handler's own stack in this thread too
   for (;;) {
     uint64_t posted = 0;
     {

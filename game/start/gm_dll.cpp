@@ -17,7 +17,6 @@
 #include "platform/win/winpath.h"
 #include "platform/win/wintext.h"
 
-#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -239,7 +238,7 @@ int gmcInitLanguage() {
     vekStrCopy(g_languageName, sizeof g_languageName, "English");
   vekPrint("Language: %s", g_languageName);
   // Typed text becomes bytes of the page the table's texts are written in.
-  winSetTextCodePage(strcasecmp(table->language, "Russian") == 0 ? WIN_CP_CYRILLIC : WIN_CP_LATIN);
+  winSetTextCodePage(winCodePageOfLanguage(table->language));
   gmUI().languageChanged(table);
   return 1;
 }

@@ -93,3 +93,71 @@ TEST(FolderTable, KeepsFiftyEntriesAndIgnoresTheRest) {
 }
 
 }  // namespace
+
+#include "platform/win/windialog.h"
+#include "platform/win/windialog_testface.h"
+
+namespace {
+
+std::string textOf(winDIALOG* d, int id) {
+  std::string text;
+  EXPECT_TRUE(winGetItemText(d, id, &text)) << id;
+  return text;
+}
+
+std::vector<std::string> g_opened;
+int32_t opener(const char* path) {
+  g_opened.emplace_back(path);
+  return 1;
+}
+
+// The failure dialog's fields: the code, the module, a code without a text
+// shows string 30000, no sub-code string 30001 (from the table, else English).
+TEST(FailureDialog, FieldsOfACodeWithoutText) {
+  const std::vector<uint8_t> bytes = StrTabWriter::build(0x20000, "English", 7, 11,
+                                                         {{VEKG_TEXT_NO_TEXT, 0, "No text for this code"},
+                                                          {VEKG_TEXT_NO_SUBCODE, 0, "No sub error"},
+                                                          {1011, 0, "Quit"}});
+  vekSTRTABLE* table = _vekLoadTableMemory(bytes.data(), bytes.size());
+  ASSERT_NE(table, nullptr);
+  vekgSetLanguage(table);
+  winDIALOG* d = vekgFailDialog(523, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(textOf(d, 1039), "523");
+  EXPECT_EQ(textOf(d, 1038), "<Unknown>");
+  EXPECT_EQ(textOf(d, 1150), "No text for this code");
+  EXPECT_EQ(textOf(d, 1041), "No sub error");
+  EXPECT_EQ(textOf(d, 1011), "Quit");
+  EXPECT_EQ(textOf(d, 1029), "An application initialization routine failed");  // not in the table
+  EXPECT_EQ(winDialogDefaultButton(d), 1011);
+  winDialogDestroy(d);
+  vekgSetLanguage(nullptr);
+  vekFreeTable(table);
+}
+
+// More shows the message list (newest line first, after an empty one), whose
+// log button opens the log and stays; Ok returns to the report, Exit ends it.
+TEST(FailureDialog, MoreShowsTheLinesAndOpensTheLog) {
+  for (int i = 1; i <= 25; ++i) vekgErrorLine(("error " + std::to_string(i)).c_str());
+  const std::string text = vekgErrorLinesText();
+  EXPECT_EQ(text.rfind("\r\nerror 25\r\nerror 24\r\n", 0), 0u) << text;
+  EXPECT_EQ(text.size() - text.rfind("\r\nerror 6"), std::string("\r\nerror 6").size());
+  EXPECT_EQ(text.find("error 5\r"), std::string::npos);
+
+  g_opened.clear();
+  winShellSetOpener(opener);
+  winDialogClearScript();
+  for (const char* line : {"press 1013", "press 1153", "press 1153", "press 1011", "press 1011"})
+    winDialogPushScript(line);
+  EXPECT_EQ(vekgFailInit(704, 0), 1);
+  winShellSetOpener(nullptr);
+  ASSERT_EQ(g_opened.size(), 2u);
+  EXPECT_EQ(g_opened[0], vekgLogPath());
+  EXPECT_NE(vekgLogPath().find("/game_dbg.log"), std::string::npos);
+  // Esc ends the report too; nothing queued: its default, Exit.
+  winDialogPushScript("press 2");
+  EXPECT_EQ(vekgFailInit(704, 0), 1);
+  EXPECT_EQ(vekgFailInit(704, 0), 1);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
-// The language choice without its dialog: complete System/Game pairs only, the
-// preselection from the per-user store, and the tables kept and handed over.
+// The language choice: complete System/Game pairs only, the preselection
+// from the per-user store, when the dialog is shown and what it answers
+// (through the scripted front end), and the tables kept and handed over.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "core/dataio/tio.h"
 #include "core/framework/vekstr.h"
 #include "gamelib/gamelib_local.h"
+#include "platform/win/windialog.h"
 #include "platform/win/winregistry.h"
 #include "testing/chunkbytes.h"
 #include "testing/scratch.h"
@@ -41,12 +43,16 @@ class Language : public ::testing::Test {
   void SetUp() override {
     winRegDeleteKey(VEKG_REG_KEY);
     ASSERT_EQ(vekgCreateRegKey(), 1);
+    winDialogClearScript();
   }
-  void TearDown() override { vekgFreeLanguage(); }
+  void TearDown() override {
+    vekgFreeLanguage();
+    winDialogClearScript();
+  }
 
   // Runs the choice on the folder; the Game table's language, or "" for none.
-  static std::string choose(const std::string& folder, int32_t* found) {
-    vekSTRTABLE* game = vekgInitLang(scratchDir(folder).c_str(), found);
+  static std::string choose(const std::string& folder, int32_t* found, bool shift = false) {
+    vekSTRTABLE* game = vekgChooseLanguage(scratchDir(folder).c_str(), found, shift);
     const std::string language = game ? game->language : "";
     if (game) {
       // The library keeps the System table of the same pair.
@@ -71,6 +77,20 @@ TEST_F(Language, OnePairIsTakenAtOnceAndRemembered) {
   EXPECT_EQ(saved, "English");
 }
 
+// A queued Exit tells whether the dialog was shown: it answers Exit there,
+// and stays queued when there was no dialog.
+constexpr const char* EXIT = "press 1011";
+
+TEST_F(Language, OnePairIsShownOnlyWithShiftHeld) {
+  pair("one", "english", "English");
+  winDialogPushScript(EXIT);
+  int32_t found = -1;
+  EXPECT_EQ(choose("one", &found), "English");
+  // Shift held: the dialog, and its Exit gives nothing with *found 1.
+  EXPECT_EQ(choose("one", &found, true), "");
+  EXPECT_EQ(found, 1);
+}
+
 TEST_F(Language, TheSavedLanguageIsPreselectedWithoutCase) {
   pair("two", "a", "Deutsch");
   pair("two", "b", "English");
@@ -79,8 +99,41 @@ TEST_F(Language, TheSavedLanguageIsPreselectedWithoutCase) {
     ASSERT_TRUE(winRegSetText(VEKG_REG_KEY, VEKG_REG_LANGUAGE, "ENGLISH"));
     ASSERT_TRUE(winRegSetDword(VEKG_REG_KEY, VEKG_REG_SHOW_SHIFT, showShift));
     int32_t found = 0;
+    // With show-shift 1 no dialog; with 0 the dialog, whose OK takes the
+    // preselection although it sorts after Deutsch.
     EXPECT_EQ(choose("two", &found), "English");
   }
+  // Show-shift 1 without a saved language: the dialog, first entry by name.
+  winRegDeleteKey(VEKG_REG_KEY);
+  ASSERT_EQ(vekgCreateRegKey(), 1);
+  ASSERT_TRUE(winRegSetDword(VEKG_REG_KEY, VEKG_REG_SHOW_SHIFT, 1));
+  winDialogPushScript(EXIT);
+  int32_t found = 0;
+  EXPECT_EQ(choose("two", &found), "");
+  EXPECT_EQ(found, 1);
+}
+
+// The user picks the other language and asks for the dialog every time: the
+// choice and the box's state are remembered.
+TEST_F(Language, TheDialogsChoiceAndItsShiftBoxAreRemembered) {
+  pair("pick", "a", "English");
+  pair("pick", "b", "Russian");
+  ASSERT_TRUE(winRegSetText(VEKG_REG_KEY, VEKG_REG_LANGUAGE, "English"));
+  winDialogPushScript("select 1008 1");
+  winDialogPushScript("check 1005 0");
+  winDialogPushScript("press 1009");
+  int32_t found = 0;
+  EXPECT_EQ(choose("pick", &found, true), "Russian");
+  uint32_t showShift = 9;
+  ASSERT_TRUE(winRegGetDword(VEKG_REG_KEY, VEKG_REG_SHOW_SHIFT, &showShift));
+  EXPECT_EQ(showShift, 0u);
+  std::string saved;
+  ASSERT_TRUE(winRegGetText(VEKG_REG_KEY, VEKG_REG_LANGUAGE, &saved));
+  EXPECT_EQ(saved, "Russian");
+  // Show-shift 0 now: the dialog comes without Shift, preselected with Russian.
+  winDialogPushScript(EXIT);
+  EXPECT_EQ(choose("pick", &found), "");
+  EXPECT_EQ(choose("pick", &found), "Russian");
 }
 
 TEST_F(Language, OnlyCompletePairsAmongTheFirstFiftyFilesCount) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "modeldb/kinds/kind2_local.h"
+#include "platform/win/wincrash.h"
 
 // ---- Types and constants --------------------------------------------------------------
 
@@ -829,6 +830,7 @@ struct _AheadPool {
 _AheadPool* s_pool = nullptr;  // never freed while threads may wait on it
 
 void _aheadWorker(_AheadPool* pool) {
+  winCrashThreadBegin();  // the crash handler's own stack in this thread too
   uint64_t seen = 0;
   std::unique_lock<std::mutex> hold(pool->lock);
   for (;;) {

@@ -16,6 +16,7 @@
 
 #include "platform/media/media_local.h"
 #include "platform/sound8/sound8.h"
+#include "platform/win/wincrash.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -967,6 +968,7 @@ mdResult Player::takePicture(uint64_t generation) {
 }
 
 void Player::threadMain() {
+  winCrashThreadBegin();  // the crash handler's own stack in this thread too
   uint64_t generation = 0;
   for (;;) {
     bool notify = false;

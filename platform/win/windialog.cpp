@@ -96,6 +96,15 @@ int _winDialogAct(winDIALOG* d, int id, int notify) {
   return notify == WIN_NOTIFY_PRESS ? id : WIN_DLG_STAY;
 }
 
+int _winDialogScriptStep(winDIALOG* d) {
+  if (g_script.empty()) return WIN_DLG_STAY;
+  std::string line = std::move(g_script.front());
+  g_script.pop_front();
+  return apply(d, line);
+}
+
+bool _winDialogScriptQueued() { return !g_script.empty(); }
+
 int _winDialogRunScript(winDIALOG* d) {
   while (!g_script.empty()) {
     std::string line = std::move(g_script.front());
@@ -123,6 +132,7 @@ winDIALOG* winDialogCreate(const char* caption) {
 
 winDIALOG* winDialogFromTemplate(const winDLGTEMPLATE& t) {
   winDIALOG* d = winDialogCreate(t.caption);
+  d->templateId = t.id;
   d->width = t.width;
   d->height = t.height;
   int anonymous = ANONYMOUS_ID;
@@ -377,7 +387,12 @@ int winDialogRun(winDIALOG* d) {
     const int result = _winDialogRunImGui(d);
     if (result >= 0) return result;
     std::fprintf(stderr, "dialog \"%s\": no window to show it in, its default answer is taken\n",
-                 d->caption.c_str());
+                 winCodePageToUtf8(d->caption, d->codePage).c_str());
   }
-  return _winDialogRunScript(d);
+  const int result = _winDialogRunScript(d);
+  // Headless, like a box, the dialog says what it answered.
+  if (winIsHeadless())
+    std::fprintf(stderr, "[dialog %i, default %i] %s -> %i\n", d->templateId, d->defaultButton,
+                 winCodePageToUtf8(d->caption, d->codePage).c_str(), result);
+  return result;
 }

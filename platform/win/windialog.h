@@ -145,7 +145,8 @@ void winDialogSetProc(winDIALOG* dialog, winDLGPROC proc, void* user);
 
 // Front ends: scripted, the ImGui window, or automatic (the default): the
 // ImGui window when there is a display and nothing is queued for the script,
-// else the script (so a headless run presses the default button).
+// else the script (so a headless run presses the default button, and a first
+// start without a display takes every dialog's default answer).
 constexpr int WIN_FRONT_AUTO = -1;
 constexpr int WIN_FRONT_SCRIPT = 0;
 constexpr int WIN_FRONT_IMGUI = 1;
@@ -162,7 +163,10 @@ void winDialogClearScript();
 // control (a press of an id without a control is a command: it is pressed)
 // or a disabled or hidden one is dropped; with the queue empty the
 // default button is pressed, then 2 if that does not end it, and 2 is the
-// answer if neither does. ImGui: a window of its own until the run ends; a
+// answer if neither does. ImGui: a window of its own until the run ends
+// (queued lines act there one a frame, after the first two frames); a
 // window or OpenGL context that cannot be made takes the scripted answer
-// (said on stderr). -1 for a null dialog.
+// (said on stderr). Headless (winIsHeadless), the run writes one line to
+// stderr as a box does: "[dialog <template id>, default <id>] <caption> ->
+// <result>". -1 for a null dialog.
 int winDialogRun(winDIALOG* dialog);

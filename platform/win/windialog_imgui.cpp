@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/win/windialog_local.h"
 
@@ -30,6 +31,9 @@ struct Run {
   // asks SDL's global state, which events fed by a test never reach.
   float mouseX = -1, mouseY = -1;
   bool mousePressed = false, mouseHeld = false;
+  // Other windows' own events (shown, focus, size, close) wait for them;
+  // their input is dropped, the dialog being modal.
+  std::vector<SDL_Event> deferred;
 };
 
 // ---- state -----------------------------------------------------------------
@@ -59,24 +63,7 @@ const ImVec4 ACCENT(0.0f, 0.47f, 0.84f, 1.0f);  // default button's frame, ticks
 
 // ---- internal functions ----------------------------------------------------
 
-std::string utf8(const winDIALOG* d, const std::string& text) {
-  std::string out;
-  for (unsigned char b : text) {
-    int32_t cp = winCodePageChar(b, d->codePage);
-    if (cp < 0) cp = '?';
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
+std::string utf8(const winDIALOG* d, const std::string& text) { return winCodePageToUtf8(text, d->codePage); }
 
 void setStyle() {
   ImGui::StyleColorsLight();
@@ -237,7 +224,10 @@ void drawControl(Run& run, winDLGCONTROL& c) {
       break;
     }
     case WIN_CTL_FIELD: {
+      // The field's text keeps a little way from its frame.
+      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(3, 1));
       ImGui::BeginChild("##field", size, true);
+      ImGui::PopStyleVar();
       ImGui::TextUnformatted(utf8(d, c.text).c_str());
       ImGui::EndChild();
       break;
@@ -267,7 +257,10 @@ void handle(Run& run, const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT: act(run, WIN_DLG_CANCEL, WIN_NOTIFY_PRESS); return;
     case SDL_WINDOWEVENT:
-      if (e.window.windowID != self) return;
+      if (e.window.windowID != self) {
+        run.deferred.push_back(e);
+        return;
+      }
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) act(run, WIN_DLG_CANCEL, WIN_NOTIFY_PRESS);
       break;
     case SDL_KEYDOWN:
@@ -364,12 +357,15 @@ int _winDialogRunImGui(winDIALOG* d) {
   for (int number = 0; run.result == WIN_DLG_STAY; ++number) {
     SDL_Event e;
     // Draw at once after input, else at a calm pace.
-    if (number > 1 && SDL_WaitEventTimeout(&e, IDLE_WAIT_MS)) handle(run, e);
+    if (number > 1 && !_winDialogScriptQueued() && SDL_WaitEventTimeout(&e, IDLE_WAIT_MS)) handle(run, e);
     while (run.result == WIN_DLG_STAY && SDL_PollEvent(&e)) handle(run, e);
+    // Queued script lines act one a frame once the dialog was seen.
+    if (number > 1 && run.result == WIN_DLG_STAY && _winDialogScriptQueued()) run.result = _winDialogScriptStep(d);
     if (run.result == WIN_DLG_STAY) frame(run, number);
   }
   g_run = outer;
   close(run, outer);
+  for (SDL_Event& e : run.deferred) SDL_PushEvent(&e);
   if (!outer) {
     if (outerWindow) SDL_GL_MakeCurrent(outerWindow, outerContext);
     ImGui::SetCurrentContext(outerImGui);

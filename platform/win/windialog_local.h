@@ -31,6 +31,7 @@ struct winDLGCONTROL {
 struct winDIALOG {
   std::string caption;
   std::vector<winDLGCONTROL> controls;
+  int templateId = 0;  // the template's id, 0 for a dialog made in code
   int defaultButton = 1;
   int width = 0, height = 0;
   int32_t codePage = WIN_CP_LATIN;
@@ -43,6 +44,10 @@ winDLGCONTROL* _winDialogFind(winDIALOG* dialog, int id);
 // (WIN_DLG_STAY keeps the dialog open). A check or a selection is applied
 // before the procedure hears of it.
 int _winDialogAct(winDIALOG* dialog, int id, int notify);
+// Applies the next queued script line, if any: the run's result or
+// WIN_DLG_STAY. The ImGui front end takes one a frame, as a user would act.
+int _winDialogScriptStep(winDIALOG* dialog);
+bool _winDialogScriptQueued();
 // The scripted front end (windialog.cpp) and the ImGui one
 // (windialog_imgui.cpp, -1 when it has no window to show).
 int _winDialogRunScript(winDIALOG* dialog);

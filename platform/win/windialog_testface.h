@@ -1,6 +1,7 @@
 // Test face of the dialog front ends: a hook that sees every frame of the
 // ImGui window (and may feed it events), the frame's pixels, the pixel
-// rectangle of a control, and the user's mouse and keys for that window.
+// rectangle of a control, and the user's mouse and keys for that window;
+// and an opener in place of the desktop's for winShellOpen.
 // Depends on: the dialog model; the ImGui front end inside the module.
 // Errors: false when no ImGui run is under way or the control is missing.
 // Ownership: none. Threads: the thread running the dialog.
@@ -24,3 +25,7 @@ bool winDialogControlPixels(const winDIALOG* dialog, int id, int* x, int* y, int
 // Queues a left click at a pixel of the window, or a key (an SDL key code).
 bool winDialogClick(int x, int y);
 bool winDialogKey(int32_t sdlKey);
+
+// Replaces xdg-open in winShellOpen (null: xdg-open again); the previous one.
+using winSHELLOPENER = int32_t (*)(const char* path);
+winSHELLOPENER winShellSetOpener(winSHELLOPENER opener);

@@ -4,6 +4,7 @@
 #include "platform/win/wintext.h"
 
 #include <SDL.h>
+#include <strings.h>
 
 // ---- state -----------------------------------------------------------------
 
@@ -38,6 +39,29 @@ int32_t findIn(const uint16_t* table, int32_t count, uint32_t codePoint, int32_t
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
+
+std::string winCodePageToUtf8(const std::string& text, int32_t codePage) {
+  std::string out;
+  for (unsigned char b : text) {
+    int32_t cp = winCodePageChar(b, codePage);
+    if (cp < 0) cp = '?';
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+int32_t winCodePageOfLanguage(const char* language) {
+  return language && strcasecmp(language, "Russian") == 0 ? WIN_CP_CYRILLIC : WIN_CP_LATIN;
+}
 
 int32_t winSetTextCodePage(int32_t codePage) {
   if (codePage != WIN_CP_LATIN && codePage != WIN_CP_CYRILLIC) return 0;

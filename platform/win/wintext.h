@@ -10,9 +10,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int32_t WIN_CP_LATIN = 1252;  // Western European
 constexpr int32_t WIN_CP_CYRILLIC = 1251;
+
+// The code page of a language table by its language name: Cyrillic for
+// "Russian", else Western European.
+int32_t winCodePageOfLanguage(const char* language);
 
 // The code page typed text becomes (WIN_CP_LATIN until set). 1, or 0 for
 // another page (nothing changed).
@@ -24,6 +29,8 @@ int32_t winCodePageByte(uint32_t codePoint, int32_t codePage);
 // The code point of a byte in a code page, -1 when the byte has no
 // character there (or the page is unknown): the inverse of winCodePageByte.
 int32_t winCodePageChar(uint8_t byte, int32_t codePage);
+// 8-bit text of a code page as UTF-8 ('?' for a byte without a character).
+std::string winCodePageToUtf8(const std::string& text, int32_t codePage);
 // The next code point of UTF-8 text, `*text` moved past it: 0 at the end,
 // WIN_NOT_UTF8 for a malformed sequence (its first byte skipped).
 constexpr uint32_t WIN_NOT_UTF8 = 0xFFFFFFFFu;

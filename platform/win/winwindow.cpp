@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -469,6 +470,20 @@ int32_t winIsCursorShown(winWINDOW* window) { return isLive(window) ? window->cu
 int32_t winIsShiftDown() {
   if (g_scriptedShift) return 1;
   return SDL_WasInit(SDL_INIT_VIDEO) && (SDL_GetModState() & KMOD_SHIFT) ? 1 : 0;
+}
+
+int32_t winStartupShift() {
+  if (winIsShiftDown()) return 1;
+  // The arguments lie zero-separated in one file of the system.
+  FILE* f = std::fopen("/proc/self/cmdline", "rb");
+  if (!f) return 0;
+  std::string args;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) args.append(buf, n);
+  std::fclose(f);
+  for (const char* arg = args.c_str(); arg < args.c_str() + args.size(); arg += std::strlen(arg) + 1)
+    if (std::strcmp(arg, "-shift") == 0) return 1;
+  return 0;
 }
 
 int32_t winPostMessage(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {

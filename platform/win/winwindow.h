@@ -170,6 +170,11 @@ int32_t winIsCursorShown(winWINDOW* window);
 // Whether a Shift key is held: the platform's keyboard state, or a Shift key
 // down that scripted events delivered and no key up has released yet.
 int32_t winIsShiftDown();
+// Shift at start-up, before any window has the keyboard: the platform's
+// modifier state, a scripted Shift, or the option "-shift" on the process's
+// command line (read from the system, so every copy of this layer, the
+// shared library's too, agrees).
+int32_t winStartupShift();
 
 // Queues a message for the window; 1, or 0 for a null window.
 int32_t winPostMessage(winWINDOW* window, uint32_t message, uintptr_t wParam, intptr_t lParam);

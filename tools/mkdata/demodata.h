@@ -555,9 +555,40 @@ inline constexpr demoTEXT DEMO_HUD_TEXTS[] = {
 // Writes the whole demo set into `folder` (made when missing): the car and
 // the flat test level too.
 bool mkdataWriteAll(const char* folder);
-// Writes only the language's pair of string tables below `folder` (made when
-// missing): DROVAK_LANGUAGE_DIR/{System,Game}/English.tbl.
+// Writes only the languages' pairs of string tables below `folder` (made
+// when missing): DROVAK_LANGUAGE_DIR/{System,Game}/English.tbl and the
+// second pair's Russian.tbl.
 bool mkdataWriteLanguage(const char* folder);
+
+// ---- The second language pair ------------------------------------------------------
+
+// DROVAK_LANGUAGE_DIR/{System,Game}/Russian.tbl: its System table holds the
+// shared library's dialog and report texts in Russian (code page 1251; here
+// in UTF-8), the rest as in English; its Game table is the English one. Two
+// pairs make the language dialog come at the first start.
+#define DEMO_LANGUAGE_SECOND "Russian"
+struct demoTRANSLATION {
+  int32_t id;
+  const char* utf8;
+};
+inline constexpr demoTRANSLATION DEMO_RUSSIAN_TEXTS[] = {
+    {1015, "Выберите язык:"},
+    {1005, "Показывать это окно, только если нажата клавиша Shift"},
+    {1009, "ОК"},
+    {1011, "Выход"},
+    {1012, "Выберите драйвер 3D-ускорителя:"},
+    {1014, "Разрешение экрана:"},
+    {1010, "Запускать в окне"},
+    {1020, "Выберите монитор драйвера:"},
+    {1029, "Ошибка при запуске приложения"},
+    {1032, "Непредвиденная ошибка в модуле:"},
+    {1034, "Код ошибки:"},
+    {1035, "Доп. ошибка:"},
+    {1036, "Нажмите «Ещё...», чтобы увидеть список сообщений"},
+    {1013, "Ещё..."},
+    {30000, "Описание этой ошибки неизвестно"},
+    {30001, "Нет"},
+};
 
 // ---- Cockpit and interface fonts --------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/win/winpath.h"
+#include "platform/win/wintext.h"
 #include "race/world/collisions/ocol.h"
 #include "race/world/world.h"
 #include "tools/mkdata/demodata.h"
@@ -763,6 +764,15 @@ void addFailureTexts(std::vector<StrTabEntry>* t) {
 
 namespace mkdata {
 
+std::string codePageText(const char* utf8, int32_t codePage) {
+  std::string out;
+  for (const char* c = utf8; *c;) {
+    const int32_t byte = winCodePageByte(winNextCodePoint(&c), codePage);
+    out += static_cast<char>(byte < 0 ? '?' : byte);
+  }
+  return out;
+}
+
 int keepTioError(const char* text) {
   if (g_failure.empty() && text) g_failure = text;
   return 1;
@@ -782,7 +792,6 @@ bool makeFolder(const std::string& path) {
 
 bool writeLanguage(const std::string& out) {
   const std::string lang = join(out, DROVAK_LANGUAGE_DIR);
-  const std::string file = DROVAK_LANGUAGE_DEFAULT "." DROVAK_LANGUAGE_EXT;
   std::vector<StrTabEntry> game = {
       {DROVAK_TEXT_TITLE, 0, "Drovak"},
       {DROVAK_TEXT_GREETING, DROVAK_SUB_GREETING, "Welcome to Drovak!"},
@@ -823,24 +832,33 @@ bool writeLanguage(const std::string& out) {
   addOptionsTexts(&game);
   for (const DrovakText& box : DROVAK_BOX_TEXTS) game.push_back({static_cast<uint32_t>(box.id), 0, box.english});
   for (const demoTEXT& hud : DEMO_HUD_TEXTS) game.push_back({static_cast<uint32_t>(hud.id), 0, hud.english});
-  std::vector<StrTabEntry> system = {
-      {DROVAK_TEXT_TITLE, 0, "Drovak"},
-      {1009, 0, "OK"},
-  };
+  for (const DrovakText& t : DROVAK_HARDWARE_TEXTS) game.push_back({static_cast<uint32_t>(t.id), 0, t.english});
+  std::vector<StrTabEntry> system = {{DROVAK_TEXT_TITLE, 0, "Drovak"}};
+  for (const vekgTEXT& t : VEKG_DIALOG_TEXTS) system.push_back({static_cast<uint32_t>(t.id), 0, t.english});
   addFailureTexts(&system);
+  // The second language: the library's dialogs and reports in Russian (code
+  // page 1251), the game's texts as in English.
+  std::vector<StrTabEntry> russian = system;
+  for (StrTabEntry& e : russian)
+    for (const demoTRANSLATION& t : DEMO_RUSSIAN_TEXTS)
+      if (e.id == static_cast<uint32_t>(t.id)) e.text = codePageText(t.utf8, WIN_CP_CYRILLIC);
   const struct {
     const char* dir;
+    const char* language;
     const std::vector<StrTabEntry>* entries;
-  } tables[] = {{DROVAK_LANGUAGE_GAME_DIR, &game}, {DROVAK_LANGUAGE_SYSTEM_DIR, &system}};
+  } tables[] = {{DROVAK_LANGUAGE_GAME_DIR, DROVAK_LANGUAGE_DEFAULT, &game},
+                {DROVAK_LANGUAGE_SYSTEM_DIR, DROVAK_LANGUAGE_DEFAULT, &system},
+                {DROVAK_LANGUAGE_GAME_DIR, DEMO_LANGUAGE_SECOND, &game},
+                {DROVAK_LANGUAGE_SYSTEM_DIR, DEMO_LANGUAGE_SECOND, &russian}};
   for (const auto& t : tables) {
     const std::string dir = join(lang, t.dir);
     if (!makeFolder(dir)) return false;
     StrTabWriter w;
     w.header(TABLE_VERSION);
     w.key(TABLE_SEED, TABLE_STEP);
-    w.language(DROVAK_LANGUAGE_DEFAULT);
+    w.language(t.language);
     w.data(*t.entries);
-    const std::string path = join(dir, file.c_str());
+    const std::string path = join(dir, (std::string(t.language) + "." DROVAK_LANGUAGE_EXT).c_str());
     if (!w.save(path.c_str())) return fail("cannot write " + path);
   }
   return true;

@@ -21,6 +21,8 @@ namespace mkdata {
 bool fail(const std::string& what);
 // Remembers the first data I/O error or warning for fail().
 int keepTioError(const char* text);
+// UTF-8 text as 8-bit text of a code page ('?' for a character it lacks).
+std::string codePageText(const char* utf8, int32_t codePage);
 std::string join(const std::string& a, const char* b);
 bool makeFolder(const std::string& path);
 // The tree as a QV file, replaced whole or not at all.

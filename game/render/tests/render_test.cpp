@@ -21,11 +21,14 @@
 #include "engine/txm/txm.h"
 #include "game/config/gm_config_testface.h"
 #include "game/objects/gm_objects.h"
+#include "game/sound/gm_sound.h"
 #include "modeldb/pictures/pxa.h"
 #include "platform/gfx8/gfx8.h"
 #include "platform/win/winbox.h"
+#include "platform/win/windialog.h"
 #include "platform/win/windisplay.h"
 #include "platform/win/winwindow.h"
+#include "services/sound/snd8.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -595,4 +598,101 @@ TEST_F(Render, RenderSystemMakesFontAndInterfaceAddresses) {
   }
   gmTermRenderSystem();
   EXPECT_EQ(gmGetSystemFont(), nullptr);
+}
+
+namespace {
+
+std::vector<std::string> g_boxes;
+void boxSeen(const char* text, const char*, uint32_t, int) { g_boxes.emplace_back(text); }
+
+std::string getText(const char* section, const char* key) {
+  char text[RHW_NAME_SIZE] = "";
+  vekCfgGetString(VEKCFG_APP, section, key, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+// The start-up hardware dialog of event 10 through the scripted front end: a
+// queued Quit tells whether it was shown (it answers there and stays queued
+// when not). Its errors are told in a box and clear ShowShift.
+TEST_F(Render, StartupHardwareDialog) {
+  if (!vekCfgFindSection(VEKCFG_APP, "Sound")) ASSERT_EQ(vekCfgAddSection(VEKCFG_APP, "Sound"), 1);
+  vekCfgAddString(VEKCFG_APP, "Sound", "SndDriver", RHW_NAME_SIZE);
+  // What the game's settings register before the hardware stage.
+  for (const char* key : {"VIDEO_RunInWindow", "VIDEO_Gamma"})
+    if (!vekCfgHasKey(VEKCFG_APP, "Video", key)) ASSERT_NE(vekCfgAddInt(VEKCFG_APP, "Video", key), nullptr);
+  g_boxes.clear();
+  winBoxObserver before = winSetBoxObserver(boxSeen);
+  winDialogClearScript();
+  rhwDRIVER* driver = rhwFindDriver(driver_.c_str());
+  ASSERT_NE(driver, nullptr);
+
+  // Stored driver, ShowShift 1: no dialog, 800 x 600 x 32 at once.
+  store(driver_.c_str(), 640, 480, 0, 1);
+  setInt("Video", "VIDEO_RunInWindow", 0);
+  winDialogPushScript("press 1037");
+  ASSERT_EQ(gmHardwareChoose(false), 1);
+  ASSERT_EQ(gmHardwareDialogWrite(), 1);
+  EXPECT_EQ(getInt("RHW", "XResolution") * 10000 + getInt("RHW", "YResolution"), 8000600);
+  EXPECT_EQ(getInt("RHW", "BPP"), 32);
+  // Shift held: the dialog, whose Quit answers 0 with no box.
+  EXPECT_EQ(gmHardwareChoose(true), 0);
+  EXPECT_TRUE(g_boxes.empty());
+
+  // No stored choice and one driver: the dialog opens with it selected and
+  // Continue enabled (the default answer goes through); a stored sound
+  // driver that is gone gives way to the enumeration's default.
+  store("", 640, 480, 0, 1);
+  vekCfgSetString(VEKCFG_APP, "Sound", "SndDriver", "a sound card long gone");
+  snd8DRIVER sounds[GMS_MAX_DRIVERS] = {};
+  int32_t def = -1;
+  const int32_t soundCount = snd8EnumDrivers(sounds, GMS_MAX_DRIVERS, &def);
+  winDialogPushScript("check 1043 1");
+  winDialogPushScript("check 1041 0");
+  winDialogPushScript("check 1051 1");
+  winDialogPushScript("press 1036");
+  setInt("Video", "VIDEO_Gamma", 70);
+  ASSERT_EQ(gmHardwareChoose(false), 1);
+  EXPECT_EQ(getText("RHW", "Driver"), driver_);
+  EXPECT_EQ(getInt("Video", "VIDEO_RunInWindow"), 1);
+  EXPECT_EQ(getInt("RHW", "ShowShift"), 0);
+  EXPECT_EQ(getInt("Video", "VIDEO_Gamma"), 100);
+  EXPECT_EQ(getText("Sound", "SndDriver"), def >= 0 && def < soundCount ? sounds[def].description : "");
+  ASSERT_EQ(gmHardwareDialogWrite(), 1);
+  EXPECT_EQ(getInt("RHW", "WindowMode"), 1);
+  EXPECT_EQ(getInt("RHW", "XResolution"), 800);
+
+  // A driver that cannot run in a window, window mode asked: error 402.
+  store(driver_.c_str(), 640, 480, 0, 1);
+  const uint32_t caps = driver->caps;
+  driver->caps &= ~RHW_CAPS_WINDOW;
+  EXPECT_EQ(gmHardwareChoose(false), 0);
+  driver->caps = caps;
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("cannot run the game in a window"), std::string::npos) << g_boxes[0];
+  EXPECT_EQ(getInt("RHW", "ShowShift"), 0);
+
+  // A driver that offers only 1024 x 768: error 401, ShowShift cleared.
+  store(driver_.c_str(), 640, 480, 0, 1);
+  setInt("Video", "VIDEO_RunInWindow", 0);
+  rhwMODE only{1024, 768, RHW_MODE_WINDOW, 32, 60, 0};
+  rhwMODE* onlyList[] = {&only};
+  rhwMODE** modes = driver->modes;
+  const int32_t modeCount = driver->modeCount;
+  driver->modes = onlyList;
+  driver->modeCount = 1;
+  EXPECT_EQ(gmHardwareChoose(false), 0);
+  EXPECT_EQ(gmHardwareDialogWrite(), 0);
+  EXPECT_EQ(getInt("RHW", "ShowShift"), 0);
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_NE(g_boxes[1].find("no usable screen mode"), std::string::npos) << g_boxes[1];
+  // ShowShift cleared: the next choice asks, and its Quit tells no error.
+  winDialogPushScript("press 1037");
+  EXPECT_EQ(gmHardwareChoose(false), 0);
+  EXPECT_EQ(g_boxes.size(), 2u);
+  driver->modes = modes;
+  driver->modeCount = modeCount;
+  winDialogClearScript();
+  winSetBoxObserver(before);
 }

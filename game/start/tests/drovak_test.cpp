@@ -190,3 +190,39 @@ TEST(Drovak, AFailedStartUpEndsWithAFailureStatus) {
   EXPECT_EQ(gmExitStatus(-1), 1);
   EXPECT_EQ(gmExitStatus(200), 200);
 }
+
+// The start-up dialogs as a player meets them, headless (each answers its
+// default button and says so on stderr): the first start asks for the
+// language (two demo languages) and the hardware (no driver stored); the
+// next start asks nothing; "-shift" asks both again; a failed start shows
+// the failure report.
+TEST(Drovak, StartupDialogsAtTheFirstStartWithShiftAndOnFailure) {
+  // A per-user store of its own: nothing remembered yet.
+  const std::string home = scratch() + "/dialogs-home";
+  fs::remove_all(home);
+  const char* before = std::getenv("DROVAK_CONFIG_HOME");
+  const std::string kept = before ? before : "";
+  setenv("DROVAK_CONFIG_HOME", home.c_str(), 1);
+  const std::string language = "[dialog 104, default 1009]", hardware = "[dialog 104, default 1036]";
+  const std::string config = configFolder("dialogs", "Quit\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> extra;
+    bool asked;
+  } starts[] = {{"first start", {}, true}, {"second start", {}, false}, {"with -shift", {"-shift"}, true}};
+  for (const auto& s : starts) {
+    std::vector<std::string> args = {"-ini", config};
+    args.insert(args.end(), s.extra.begin(), s.extra.end());
+    ProgramResult r = runGame(args);
+    EXPECT_EQ(r.exitCode, 0) << s.name << "\n" << r.err;
+    // Both answered with their default: OK takes English, Continue the driver.
+    EXPECT_EQ(r.err.find(language + " Drovak -> 1") != std::string::npos, s.asked) << s.name << "\n" << r.err;
+    EXPECT_EQ(r.err.find(hardware + " Drovak -> 1") != std::string::npos, s.asked) << s.name << "\n" << r.err;
+  }
+  writeText(config + "/" GM_CONFIG_GM, "Database = \"" DEMO_MODEL_DIR "/none.qv\"\n");
+  ProgramResult failed = runGame({"-ini", config});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_NE(failed.err.find("[dialog 107, default 1011] Vekstan Games -> 1"), std::string::npos) << failed.err;
+  if (before) setenv("DROVAK_CONFIG_HOME", kept.c_str(), 1);
+  else unsetenv("DROVAK_CONFIG_HOME");
+}

@@ -13,10 +13,13 @@
 #include "game/config/gm_config_testface.h"
 #include "gamelib/vekgame.h"
 #include "platform/win/winmodule.h"
+#include "platform/win/winregistry.h"
 #include "platform/win/wintext.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/strtab_writer.h"
+
+#include "platform/win/winregistry.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,6 +36,9 @@ namespace {
 class Binding : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Each test starts without a remembered language (the per-user store).
+    std::filesystem::remove(winRegFilePath());
+    winRegReload();
     using drovak::testing::Parts;
     ASSERT_TRUE(framework.start(
         {.title = "Drovak binding test", .parts = Parts::kFramework | Parts::kData | Parts::kMessages}))
@@ -81,6 +88,8 @@ TEST_F(Binding, LoadsTheLibraryWithItsCommandAddressAndFreesIt) {
   EXPECT_EQ(gmcInitLanguage(), 0);
 }
 
+// Two demo languages and none remembered: the language dialog's default
+// answer, the first by name.
 TEST_F(Binding, LanguageSetUpTakesTheDemoLanguage) {
   ASSERT_TRUE(bind());
   ASSERT_EQ(gmcInitLanguage(), 1);
@@ -122,24 +131,28 @@ TEST_F(Binding, EveryLanguageSetUpTellsTheInterface) {
 // Typed text follows the language: a Russian table switches it to the
 // Cyrillic page, the demo's English table back to the Western one.
 TEST_F(Binding, TheLanguageChoosesTheCodePageOfTypedText) {
-  const std::string folder = drovak::testing::scratchDir("gamedll/russian");
-  for (const char* part : {"System", "Game"}) {
-    std::filesystem::create_directories(folder + "/" + part);
-    const std::vector<uint8_t> bytes = StrTabWriter::build(0x20000, "Russian", 0x1234, 0x77, {{2, 0, "Russian"}});
-    std::ofstream((folder + "/" + part + "/Russian.tbl").c_str(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  // One pair a folder: it is taken without a dialog.
+  auto onePair = [](const char* language) {
+    const std::string folder = drovak::testing::scratchDir(std::string("gamedll/") + language);
+    for (const char* part : {"System", "Game"}) {
+      std::filesystem::create_directories(folder + "/" + part);
+      const std::vector<uint8_t> bytes = StrTabWriter::build(0x20000, language, 0x1234, 0x77, {{2, 0, language}});
+      std::ofstream((folder + "/" + part + "/" + language + ".tbl").c_str(), std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    return folder;
+  };
+  for (const auto& [language, codePage] :
+       {std::pair{"Russian", WIN_CP_CYRILLIC}, std::pair{"English", WIN_CP_LATIN}}) {
+    VEKCommandLine cl;
+    cl.Parse(("-lang " + onePair(language)).c_str());
+    ASSERT_EQ(_gmcParseCmdLine(&cl), 1);
+    if (!gmDllIsLoaded()) ASSERT_TRUE(bind());
+    ASSERT_EQ(gmcInitLanguage(), 1);
+    EXPECT_STREQ(gmcLanguageName(), language);
+    EXPECT_EQ(winGetTextCodePage(), codePage) << language;
+    _gmcResetOptions();
   }
-  VEKCommandLine cl;
-  cl.Parse(("-lang " + folder).c_str());
-  ASSERT_EQ(_gmcParseCmdLine(&cl), 1);
-  ASSERT_TRUE(bind());
-  ASSERT_EQ(gmcInitLanguage(), 1);
-  EXPECT_STREQ(gmcLanguageName(), "Russian");
-  EXPECT_EQ(winGetTextCodePage(), WIN_CP_CYRILLIC);
-  _gmcResetOptions();
-  ASSERT_EQ(gmcInitLanguage(), 1);
-  EXPECT_STREQ(gmcLanguageName(), "English");
-  EXPECT_EQ(winGetTextCodePage(), WIN_CP_LATIN);
 }
 
 TEST_F(Binding, MissingLanguageFilesFailTheSetUp) {

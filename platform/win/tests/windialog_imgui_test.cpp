@@ -205,3 +205,42 @@ TEST(DialogImGui, ProcedureAndDisabledDefault) {
   EXPECT_EQ(p.run(d.get()), CANCEL * 10);
   EXPECT_EQ(presses, 2);
 }
+
+// Another window's own events wait for it while the dialog runs; input for
+// it is dropped (the dialog is modal).
+TEST(DialogImGui, OtherWindowsEventsWaitForThem) {
+  DialogPtr d(winDialogFromTemplate(TEMPLATE), winDialogDestroy);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  SDL_Window* other = SDL_CreateWindow("other", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(other, nullptr) << SDL_GetError();
+  for (SDL_Event e; SDL_PollEvent(&e);) {
+  }
+  const uint32_t OTHER = SDL_GetWindowID(other);
+  Probe p;
+  p.step = [&](winDIALOG*, int number, const Frame&) {
+    if (number != 2) return;
+    SDL_Event shown{};
+    shown.type = SDL_WINDOWEVENT;
+    shown.window.windowID = OTHER;
+    shown.window.event = SDL_WINDOWEVENT_SHOWN;
+    SDL_PushEvent(&shown);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = OTHER;
+    key.key.keysym.sym = SDLK_a;
+    SDL_PushEvent(&key);
+    winDialogKey(SDLK_ESCAPE);
+  };
+  EXPECT_EQ(p.run(d.get()), CANCEL);
+  int shownSeen = 0, keysSeen = 0;
+  // Two rounds of polling: SDL ends a round at the mark it set when the
+  // round began, and the waiting events came back after it.
+  for (int round = 0; round < 2; ++round)
+    for (SDL_Event e; SDL_PollEvent(&e);) {
+      shownSeen += e.type == SDL_WINDOWEVENT && e.window.windowID == OTHER;
+      keysSeen += e.type == SDL_KEYDOWN && e.key.windowID == OTHER;
+    }
+  EXPECT_EQ(shownSeen, 1);
+  EXPECT_EQ(keysSeen, 0);
+  SDL_DestroyWindow(other);
+}

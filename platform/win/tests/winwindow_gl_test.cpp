@@ -1,6 +1,7 @@
 // The window as an OpenGL device's surface and its placement: a null
 // window's hidden surface (OpenGL or plain), an SDL window made for OpenGL,
-// window and desktop full screen, and the Shift state of scripted keys.
+// window and desktop full screen, and the Shift state of scripted keys (at
+// start-up too).
 // Mesa's GL driver leaks a few bytes when its windows come and go, so leak
 // checking is off here.
 #include "platform/win/winwindow.h"
@@ -61,12 +62,16 @@ TEST_F(WinWindowGl, NullWindowRecordsPlacementAndHasAHiddenSurface) {
   EXPECT_EQ(winDrawingSurface(nullptr), nullptr);
 
   EXPECT_EQ(winIsShiftDown(), 0);
+  // At start-up too (this test runs without "-shift").
+  EXPECT_EQ(winStartupShift(), 0);
   winPushEvent(key(WIN_EVENT_KEY_DOWN, "Left Shift"));
   winPumpEvents();
   EXPECT_EQ(winIsShiftDown(), 1);
+  EXPECT_EQ(winStartupShift(), 1);
   winPushEvent(key(WIN_EVENT_KEY_UP, "Left Shift"));
   winPumpEvents();
   EXPECT_EQ(winIsShiftDown(), 0);
+  EXPECT_EQ(winStartupShift(), 0);
 }
 
 // A run on a device that draws nothing asks for plain surfaces: a null

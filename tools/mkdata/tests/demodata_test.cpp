@@ -26,9 +26,12 @@
 #include "engine/txm/txm.h"
 #include "game/gamedata.h"
 #include "game/gm.h"
+#include "game/gm_texts.h"
 #include "game/proto/gm_proto.h"
+#include "gamelib/vekgame.h"
 #include "modeldb/mod.h"
 #include "modeldb/pictures/pxa.h"
+#include "platform/win/wintext.h"
 #include "race/race.h"
 #include "race/world/world.h"
 #include "testing/framework.h"
@@ -464,6 +467,50 @@ TEST_F(DemoData, MenuTextsAndEveryIdOnceInItsTable) {
     }
     vekFreeTable(each);
   }
+}
+
+// The two language pairs: every text of the shared library's dialogs and
+// reports by its control id in both System tables (the second in Cyrillic of
+// code page 1251), the start-up hardware dialog's texts and its errors
+// 400-402 in both Game tables, the second Game table the English one.
+TEST_F(DemoData, LanguagePairsHoldTheDialogsTexts) {
+  const std::string dir = g_out + "/" DROVAK_LANGUAGE_DIR "/";
+  auto load = [&](const char* table, const char* language) {
+    return vekLoadTable((dir + table + "/" + language + "." DROVAK_LANGUAGE_EXT).c_str());
+  };
+  vekSTRTABLE* system[] = {load(DROVAK_LANGUAGE_SYSTEM_DIR, DROVAK_LANGUAGE_DEFAULT),
+                           load(DROVAK_LANGUAGE_SYSTEM_DIR, DEMO_LANGUAGE_SECOND)};
+  vekSTRTABLE* game[] = {load(DROVAK_LANGUAGE_GAME_DIR, DROVAK_LANGUAGE_DEFAULT),
+                         load(DROVAK_LANGUAGE_GAME_DIR, DEMO_LANGUAGE_SECOND)};
+  for (vekSTRTABLE* t : {system[0], system[1], game[0], game[1]}) ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(system[1]->language, DEMO_LANGUAGE_SECOND);
+  EXPECT_STREQ(game[1]->language, DEMO_LANGUAGE_SECOND);
+  for (const vekgTEXT& t : VEKG_DIALOG_TEXTS) EXPECT_STREQ(_vekGetString(system[0], t.id), t.english) << t.id;
+  for (const vekgTEXT& t : VEKG_FAIL_TEXTS) EXPECT_STREQ(_vekGetString(system[0], t.id), t.english) << t.id;
+  // Each translated text reads back, character by character, as its UTF-8.
+  for (const demoTRANSLATION& t : DEMO_RUSSIAN_TEXTS) {
+    std::string back;
+    int cyrillic = 0;
+    for (const char* c = _vekGetString(system[1], t.id); *c; ++c) {
+      const int32_t cp = winCodePageChar(static_cast<uint8_t>(*c), WIN_CP_CYRILLIC);
+      ASSERT_GT(cp, 0) << t.id;
+      cyrillic += cp >= 0x0400 && cp <= 0x04FF;
+      if (cp < 0x80) back += static_cast<char>(cp);
+      else if (cp < 0x800) back += {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    }
+    EXPECT_EQ(back, t.utf8) << t.id;
+    EXPECT_GT(cyrillic, 0) << t.id;
+  }
+  for (const vekgTEXT& t : VEKG_DIALOG_TEXTS) EXPECT_STRNE(_vekGetString(system[1], t.id), "???") << t.id;
+  for (const DrovakText& t : DROVAK_HARDWARE_TEXTS) EXPECT_STREQ(_vekGetString(game[0], t.id), t.english) << t.id;
+  for (int32_t id : {DROVAK_TEXT_NO_3D_DRIVER, DROVAK_TEXT_NO_VIDEO_MODE, DROVAK_TEXT_NO_WINDOW_MODE})
+    EXPECT_EQ(std::string(_vekGetString(game[0], id)).find("???"), std::string::npos) << id;
+  ASSERT_EQ(game[0]->count, game[1]->count);
+  for (uint32_t i = 0; i < game[0]->count; ++i) {
+    EXPECT_EQ(game[0]->entries[i].id, game[1]->entries[i].id);
+    EXPECT_STREQ(game[0]->entries[i].text, game[1]->entries[i].text) << game[0]->entries[i].id;
+  }
+  for (vekSTRTABLE* t : {system[0], system[1], game[0], game[1]}) vekFreeTable(t);
 }
 
 // The texts the race HUD and the in-race menu show, each in the game table

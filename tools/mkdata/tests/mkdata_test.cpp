@@ -256,7 +256,8 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
   // curve; the creatures' files; the bursts' pictures and tuning and the beach's fog section; the road cars'
   // routes, pictures and tuning; the sounds' tone files; the media's tracks, clip, script and command file;
   // the cars' traces', wake's and dirt's files; the antennas' slider files and scrape; the desktop and the
-  // start-up's logos; the setup program's files.
+  // start-up's logos; the setup program's files; the second language pair's
+  // two tables.
   const size_t pictures = 17 + DEMO_DETAIL_LEVELS + 1 + DEMO_CUBE_FACES + 1;
   const size_t fonts = 2 + 2 * DEMO_TEXT_FONT_PAGES * 2;
   const size_t arrows = 2 * ACP_FRAMES + 1;
@@ -270,7 +271,7 @@ TEST_F(MkData, SecondRunGivesTheSameBytesAndNoStrayFiles) {
                               DEMO_BURST_FILES + DEMO_DOGGUARD_FILES + DEMO_ROADCAR_FILES + DEMO_ANIM_FILES +
                               std::size(kDemoTones) + DEMO_WATER_FILES + DEMO_WATERFX_FILES + DEMO_MEDIA_FILES +
                               DEMO_EFFECT_FILES + DEMO_CAR_EFFECT_FILES + DEMO_ANTENNA_FILES +
-                              DEMO_CARWATER_FILES + DEMO_DESKTOP_FILES + DEMO_SETUP_FILES);
+                              DEMO_CARWATER_FILES + DEMO_DESKTOP_FILES + DEMO_SETUP_FILES + 2u);
   ProgramResult r = mkdata({out_});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(snapshot(out_), first);
