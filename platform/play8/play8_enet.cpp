@@ -10,7 +10,8 @@
 // Sessions are open: anyone who reaches the port and speaks the protocol with
 // the right application and instance may join; the host checks the version,
 // the GUIDs and the player limit, and nothing else.
-// Depends on ENet 1.3 and POSIX (poll, eventfd, getifaddrs).
+// Depends on ENet 1.3, POSIX (poll, eventfd, getifaddrs) and the crash
+// handler of platform/win (the service thread's stack).
 #include <enet/enet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -34,6 +35,7 @@
 
 #include "platform/play8/play8.h"
 #include "platform/play8/play8_wire.h"
+#include "platform/win/wincrash.h"
 
 namespace {
 
@@ -528,6 +530,7 @@ uint64_t EnetPeer::post(Notice&& n) {
 }
 
 void EnetPeer::serviceLoop() {
+  winCrashThreadBegin();  // the crash handler's own stack in this thread too
   tServicing = this;
   std::deque<Notice> batch;
   for (;;) {
