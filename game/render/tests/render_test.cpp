@@ -622,6 +622,25 @@ TEST_F(Render, StartupHardwareDialog) {
   // What the game's settings register before the hardware stage.
   for (const char* key : {"VIDEO_RunInWindow", "VIDEO_Gamma"})
     if (!vekCfgHasKey(VEKCFG_APP, "Video", key)) ASSERT_NE(vekCfgAddInt(VEKCFG_APP, "Video", key), nullptr);
+  // A desktop that holds 800 x 600 in a window (the headless one is 640 x 480).
+  rhwTerm();
+  const gfx8DisplayMode deskModes[] = {
+      {640, 480, 60, GFX8_FMT_X8R8G8B8}, {800, 600, 60, GFX8_FMT_X8R8G8B8}, {1024, 768, 60, GFX8_FMT_X8R8G8B8}};
+  const gfx8Display display{"desk 1024x768", {1024, 768, 60, GFX8_FMT_X8R8G8B8}, deskModes, 3};
+  gfx8SetDisplays(&display, 1);
+  winDISPLAY monitor{};
+  monitor.right = monitor.workRight = 1024;
+  monitor.bottom = monitor.workBottom = 768;
+  monitor.primary = 1;
+  monitor.depth = 32;
+  std::snprintf(monitor.name, sizeof monitor.name, "%s", display.name);
+  winSetDisplays(&monitor, 1);
+  ASSERT_EQ(rhwInit(), 1);
+  {
+    rhwDRIVER** drivers = nullptr;
+    ASSERT_GT(rhwGetDrivers(&drivers), 0);
+    driver_ = drivers[0]->name;  // the driver's name carries its display's
+  }
   g_boxes.clear();
   winBoxObserver before = winSetBoxObserver(boxSeen);
   winDialogClearScript();
