@@ -344,7 +344,10 @@ void configCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
   }
 }
 
-void raised() { std::fprintf(stderr, "dksetup: asked again; this window comes to the front\n"); }
+void raised() {
+  std::fprintf(stderr, "dksetup: asked again; this window comes to the front\n");
+  winDialogRequestRaise();
+}
 
 // Without a display the scripted front end takes its user's actions from
 // SETUP_SCRIPT_ENV: lines split by ';' ("press 1000;...").

@@ -170,3 +170,6 @@ void winDialogClearScript();
 // stderr as a box does: "[dialog <template id>, default <id>] <caption> ->
 // <result>". -1 for a null dialog.
 int winDialogRun(winDIALOG* dialog);
+// Asks the dialog shown now to come to the front; any thread may call it.
+// The ImGui window raises itself within a frame; the script has no window.
+void winDialogRequestRaise();

@@ -9,6 +9,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cstdio>
 #include <string>
@@ -51,6 +52,8 @@ constexpr const char* FONT_FILES[] = {
 constexpr ImWchar GLYPHS[] = {0x0020, 0x00FF, 0x0152, 0x0192, 0x02C6, 0x02DC, 0x0400,
                               0x052F, 0x2013, 0x2122, 0x20AC, 0x20AC, 0};
 constexpr uint32_t IDLE_WAIT_MS = 50;
+// A raise asked by another thread, served by the run's next frame.
+std::atomic<bool> g_raise{false};
 
 // Colours of the platform's classic dialogs.
 const ImVec4 FACE(0.94f, 0.94f, 0.94f, 1.0f);
@@ -359,6 +362,10 @@ int _winDialogRunImGui(winDIALOG* d) {
     // Draw at once after input, else at a calm pace.
     if (number > 1 && !_winDialogScriptQueued() && SDL_WaitEventTimeout(&e, IDLE_WAIT_MS)) handle(run, e);
     while (run.result == WIN_DLG_STAY && SDL_PollEvent(&e)) handle(run, e);
+    if (g_raise.exchange(false)) {
+      SDL_RestoreWindow(run.window);
+      SDL_RaiseWindow(run.window);
+    }
     // Queued script lines act one a frame once the dialog was seen.
     if (number > 1 && run.result == WIN_DLG_STAY && _winDialogScriptQueued()) run.result = _winDialogScriptStep(d);
     if (run.result == WIN_DLG_STAY) frame(run, number);
@@ -374,6 +381,8 @@ int _winDialogRunImGui(winDIALOG* d) {
 }
 
 // ---- public functions ------------------------------------------------------
+
+void winDialogRequestRaise() { g_raise = true; }
 
 void winDialogSetFrameHook(winDLGFRAMEHOOK hook, void* user) {
   g_hook = hook;
