@@ -65,6 +65,10 @@ constexpr int32_t kSettle = 30;            // frames a screen stands before the 
 constexpr int32_t kFinishLook = 60;        // frames the overlay lists both before the look
 constexpr int32_t kAfterSecondStart = 60;  // frames into a race: the close (full=0), the clocks' look
 constexpr int32_t kRaceFrameEvery = 30;    // frames between the race frames kept for the overlay's probe
+// The second race's look waits for the car to leave its place: a loaded
+// machine's car may take longer than the frames above to cover a metre.
+constexpr float kLeftThePlace = 1.5f;     // m
+constexpr float kLookAtTheLatest = 8.0f;  // s of race time
 constexpr int32_t kNoGiveUp = 1 << 30;
 constexpr int32_t kRounds = 2;  // races: the first, and the one race again starts
 constexpr float kStep = 0.02f;
@@ -648,15 +652,19 @@ void Machine::Racing(inp8Script& keyboard) {
   if (g_raceStarts.size() <= goes_) return;  // this round's go not heard yet
   const raceCAR_INFO* own = driver_->playerCar() ? raceFindEntry(driver_->playerCar()) : nullptr;
   KeepRaceFrame();
-  if (round_ == 1 && ++waited_ == kAfterSecondStart) {
+  if (round_ == 1 && secondElapsed_ < 0 && ++waited_ >= kAfterSecondStart) {
     // Race again's race runs: its clocks count from its go.
-    secondElapsed_ = now() - g_raceStarts[goes_].at;
-    secondClock_ = gmrCockpitRaceClock();
-    secondRaceTime_ = own ? own->raceTime : -1.0f;
     const auto p = std::find_if(g_startPlaces.begin(), g_startPlaces.end(),
                                 [this](const Place& s) { return s.car == driver_->playerCar(); });
-    secondMoved_ = p != g_startPlaces.end() ? flatDistance(placeOf(driver_->playerCar()), p->at) : -1.0f;
-    Report("second race running");
+    const float moved = p != g_startPlaces.end() ? flatDistance(placeOf(driver_->playerCar()), p->at) : -1.0f;
+    const float raceTime = own ? own->raceTime : -1.0f;
+    if (moved > kLeftThePlace || raceTime > kLookAtTheLatest) {
+      secondElapsed_ = now() - g_raceStarts[goes_].at;
+      secondClock_ = gmrCockpitRaceClock();
+      secondRaceTime_ = raceTime;
+      secondMoved_ = moved;
+      Report("second race running");
+    }
   }
   if (own && own->state == RACE_FINISHED && !finished_) {
     finished_ = true;
