@@ -31,8 +31,8 @@ constexpr const char* GM_WINDOW_TITLE = "Vekstan Games";
 constexpr int32_t GM_WINDOW_WIDTH = 640;
 constexpr int32_t GM_WINDOW_HEIGHT = 480;
 
-// The modules the events, the frame and the window procedure call that are
-// not built yet; game/standins/ stands in for each until it lands.
+// What the events, the frame and the window procedure call of the game's
+// other modules, each defined in its own module.
 void gmInstallMessageProcessors();
 int32_t gmRegisterUIClasses();
 int32_t gmRegisterWorldClasses();

@@ -1,7 +1,5 @@
 // The game events: the one table through which the generic start-up and
-// shutdown reach this game's own set-up. An event of a module not built yet
-// calls that module's stand-in (game/standins/), so each row changes only
-// when its module lands.
+// shutdown reach this game's own set-up, each row a module's own call.
 // Depends on the framework and the message framework.
 #include "game/start/gm_start_local.h"
 
