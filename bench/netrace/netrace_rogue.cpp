@@ -18,12 +18,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "cars/car_netcodec.h"
 #include "core/framework/vek.h"
 #include "game/gm_messages.h"
 #include "game/net/gm_net.h"
@@ -522,6 +524,44 @@ std::vector<Case> objectCases() {
 
 const std::string kPercentName = "%s%n%x%s%n";
 
+// The cars' messages by their own writers, each naming cars its sender may
+// not drive (forged senders), cars no race has, and values out of range.
+std::vector<Case> forgedCarCases() {
+  std::vector<Case> c;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int32_t number : {0, 1, 2, 5, -1, INT_MAX})
+    for (float time : {12.5f, -1.0f, nan, 1e30f}) {
+      const carNET_BESTLAP lap{number, time};
+      Bytes b(CAR_NET_BESTLAP_SIZE);
+      carNetEncodeBestLap(&lap, b.data());
+      c.push_back(raw("bestlap-car" + std::to_string(number) + "-" + std::to_string(time),
+                      message(GM_NET_ID_CAR_BESTLAP, b)));
+    }
+  for (int32_t other : {0, 1, 2, 5, -1})
+    for (int32_t car : {0, 1, 2, 5, -1})
+      for (float push : {3.0f, 1e30f, nan}) {
+        const carNET_IMPULSE m{CAR_CLASS_ID,         other,           CAR_CLASS_ID, car,
+                               CAR_NET_IMPULSE_MARK, {push, 0, push}, {0, push, 0}};
+        Bytes b(CAR_NET_IMPULSE_SIZE);
+        carNetEncodeImpulse(&m, b.data());
+        c.push_back(
+            raw("impulse-from" + std::to_string(other) + "-to" + std::to_string(car) + "-" + std::to_string(push),
+                message(GM_NET_ID_CAR_IMPULSE, b)));
+      }
+  // States at plausible car clocks with race information no car reports.
+  for (float time : {0.5f, 5.0f, 20.0f, 60.0f}) {
+    carNET_SNAPSHOT s{};
+    s.time = time;
+    s.control = 0xff;
+    s.state.v[carSV_QUAT] = 1.0f;
+    s.raceInfo[0] = s.raceInfo[1] = s.raceInfo[2] = 0xff;
+    Bytes b(CAR_NET_STATE_SIZE);
+    carNetEncodeState(&s, b.data());
+    c.push_back(raw("state-" + std::to_string(time), message(GM_NET_ID_CAR_STATE, b), "all", 16));
+  }
+  return c;
+}
+
 // Chat records by the interface's writer: texts and prefixes holding '%',
 // prefix lengths and kinds out of range.
 std::vector<Case> chatCases() {
@@ -665,7 +705,8 @@ int Suite::Client() {
     return Stop("the second rogue did not join the race's session");
   ok = Group(racer, "race-headers", headerCases()) && Group(racer, "race-host-only", lobbyCases(false)) &&
        Group(racer, "race-server", serverCases()) && Group(racer, "race-objects", objectCases()) &&
-       Group(racer, "race-chat", chatCases()) && Group(racer, "race-player-data", playerDataCases(false)) &&
+       Group(racer, "race-cars", forgedCarCases()) && Group(racer, "race-chat", chatCases()) &&
+       Group(racer, "race-player-data", playerDataCases(false)) &&
        Group(racer, "race-sizes", sizeCases(allIds())) && Unwritten("in the race");
   if (!ok) return Finish(false);
   racer->Send("quit");
@@ -731,7 +772,8 @@ int Suite::Host() {
   if (!started) return Stop("the game's race did not start");
   Snap();
   ok = Group(rogue, "host-race-server", serverCases()) && Group(rogue, "host-race-objects", objectCases()) &&
-       Group(rogue, "host-race-chat", chatCases()) && Group(rogue, "host-race-headers", headerCases()) &&
+       Group(rogue, "host-race-cars", forgedCarCases()) && Group(rogue, "host-race-chat", chatCases()) &&
+       Group(rogue, "host-race-headers", headerCases()) &&
        Group(rogue, "host-race-player-data", playerDataCases(true)) &&
        Group(rogue, "host-race-sizes", sizeCases({0, 1, 2, 3, 5, 6, 9, 10, 11, 12, 13, 14, 19, 20, 99, 255})) &&
        Unwritten("in the race");
