@@ -33,7 +33,10 @@ int32_t freeUdpPort() {
   return port;
 }
 
-pid_t spawnLogged(const std::string& program, const std::vector<std::string>& args, const std::string& output) {
+namespace {
+
+pid_t spawnWith(const std::string& program, const std::vector<std::string>& args, const std::string& output,
+                int inputFd, int parentEnd) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -42,9 +45,34 @@ pid_t spawnLogged(const std::string& program, const std::vector<std::string>& ar
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (inputFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
+    posix_spawn_file_actions_addclose(&actions, inputFd);
+    posix_spawn_file_actions_addclose(&actions, parentEnd);
+  }
   pid_t pid = -1;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+}  // namespace
+
+pid_t spawnLogged(const std::string& program, const std::vector<std::string>& args, const std::string& output) {
+  return spawnWith(program, args, output, -1, -1);
+}
+
+pid_t spawnFed(const std::string& program, const std::vector<std::string>& args, const std::string& output,
+               int* input) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = spawnWith(program, args, output, fds[0], fds[1]);
+  close(fds[0]);
+  if (pid < 0) {
+    close(fds[1]);
+    return -1;
+  }
+  *input = fds[1];
   return pid;
 }
 

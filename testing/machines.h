@@ -30,6 +30,11 @@ int32_t freeUdpPort();
 // standard output and error both into the file `output`; its pid, or -1.
 pid_t spawnLogged(const std::string& program, const std::vector<std::string>& args, const std::string& output);
 
+// Like spawnLogged, with standard input from a pipe whose writing end goes
+// to *input (the caller closes it; a closed pipe is the child's end of input).
+pid_t spawnFed(const std::string& program, const std::vector<std::string>& args, const std::string& output,
+               int* input);
+
 // Kills every process still listed (pid > 0) with SIGKILL, reaps it and
 // marks it gone (-1): the end of a run past its bound.
 void killAndReap(std::vector<pid_t>& pids);

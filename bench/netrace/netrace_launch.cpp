@@ -193,6 +193,7 @@ bool parseProcessArgs(int argc, char** argv, ProcessOptions* o) {
     if (k == "host") o->host = number() != 0;
     else if (k == "slot") o->slot = number();
     else if (k == "players") o->players = number();
+    else if (k == "room") o->room = number();
     else if (k == "track") o->track = number();
     else if (k == "laps") o->laps = number();
     else if (k == "bps") o->bpsLevel = number();
@@ -204,8 +205,9 @@ bool parseProcessArgs(int argc, char** argv, ProcessOptions* o) {
     else if (k == "report") o->report = v;
     else return false;
   }
-  return !o->home.empty() && !o->report.empty() && o->players >= 2 && o->players <= 6 && o->slot >= 0 &&
-         o->slot < o->players && o->port > 0 && o->port <= 65535 && o->loss >= 0.0f && o->loss < 1.0f;
+  return !o->home.empty() && !o->report.empty() && o->players >= 2 && o->players <= 6 && o->room >= 0 &&
+         o->players + o->room <= 6 && o->slot >= 0 && o->slot < o->players && o->port > 0 && o->port <= 65535 &&
+         o->loss >= 0.0f && o->loss < 1.0f;
 }
 
 bool parseLaunchArgs(int argc, char** argv, LaunchOptions* o) {

@@ -102,7 +102,7 @@ bool lobbyOpen(const LobbyOptions& o) {
   g = Seat{};
   g.options = o;
   // The choices the create screen stores; a client's come from the session.
-  vekCfgSetInt(VEKCFG_APP, "Network", "maxPlayersNum", o.players);
+  vekCfgSetInt(VEKCFG_APP, "Network", "maxPlayersNum", o.players + o.room);
   vekCfgSetInt(VEKCFG_APP, "Multiplayer", "mapCode", o.track);
   vekCfgSetInt(VEKCFG_APP, "Multiplayer", "nLaps", o.laps);
   vekCfgSetInt(VEKCFG_APP, "Multiplayer", "bpsLevel", o.bpsLevel);

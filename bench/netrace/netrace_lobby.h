@@ -24,6 +24,7 @@ namespace netrace {
 struct LobbyOptions {
   bool host = false;
   int32_t players = 2;  // the race's, 2..6
+  int32_t room = 0;     // host: places beyond the race's players
   int32_t track = 0;
   int32_t laps = 1;
   int32_t bpsLevel = 2;

@@ -3,7 +3,8 @@
 // [--delay ms] [--kill slot] [--laps n] [--bps n] [--seconds s]` runs a race
 // of that many machines, each a process of this program, prints a line a
 // machine and answers 0 when the race ended as it should (netrace_launch.h):
-// the CTest runs of a lossy link and of a client killed mid-race.
+// the CTest runs of a lossy link and of a client killed mid-race; `--rogue
+// client|host --nettool PATH` runs the rogue-peer suite (netrace_rogue.h).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "bench/netrace/netrace_launch.h"
 #include "bench/netrace/netrace_process.h"
+#include "bench/netrace/netrace_rogue.h"
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--process") == 0) {
@@ -21,6 +23,9 @@ int main(int argc, char** argv) {
     }
     return netrace::runProcess(o);
   }
+  // --rogue client|host --nettool PATH: the rogue-peer suite.
+  if (argc == 5 && std::strcmp(argv[1], "--rogue") == 0 && std::strcmp(argv[3], "--nettool") == 0)
+    return netrace::runRogue(std::filesystem::read_symlink("/proc/self/exe").string(), argv[4], argv[2]);
   netrace::LaunchOptions o;
   if (argc < 2 || std::strcmp(argv[1], "--race") != 0 || !netrace::parseLaunchArgs(argc - 2, argv + 2, &o)) {
     std::fprintf(stderr,

@@ -142,7 +142,7 @@ void Machine::Menus() {
   if (++menuFrames_ < kMenuFrames) return;
   vekCfgSetInt(VEKCFG_APP, "Network", "portNum", o_.port);
   vekCfgSetString(VEKCFG_APP, "Network", "serverName", NETRACE_SERVER);
-  const LobbyOptions lobby{o_.host, o_.players, o_.track, o_.laps, o_.bpsLevel, name_.c_str()};
+  const LobbyOptions lobby{o_.host, o_.players, o_.room, o_.track, o_.laps, o_.bpsLevel, name_.c_str()};
   if (!lobbyOpen(lobby)) {
     failure_ = o_.host ? "the session was not hosted" : "the lobby was refused";
     Close("lobby");
@@ -225,6 +225,13 @@ void Machine::Race(inp8Script& keyboard) {
     place_ = own->finishPlace;
     raceTime_ = own->raceTime;
     Report(NETRACE_PHASE_FINISHED);
+  }
+  // The host ended the session: nothing is left to race with, finished or
+  // not. A lost connection leaves the car to finish on its own.
+  if (!finished_ && lobbyTerminated() && lobbyTermReason() == NET_TERM_HOST) {
+    failure_ = "the host ended the session before the finish";
+    Close("the session ended");
+    return;
   }
   if (!finished_) return;
   if (lobbyTerminated()) {

@@ -29,6 +29,7 @@ struct ProcessOptions {
   bool host = false;
   int32_t slot = 0;  // the launch order: the host 0, clients 1..players-1 (not the race address number)
   int32_t players = 2;
+  int32_t room = 0;   // host: places in the session beyond the race's players (for a rogue peer)
   int32_t track = 0;  // the beach
   int32_t laps = 1;
   int32_t bpsLevel = 2;

@@ -336,6 +336,18 @@ void Peer::command(const Command& c) {
     say("error no session");
     return;
   }
+  if (c.verb == Verb::SetData) {
+    const void* data = c.bytes.empty() ? nullptr : c.bytes.data();
+    if (netPlayerSetData(c.text.c_str(), data, static_cast<uint32_t>(c.bytes.size()), 1, 1)) say("ok setdata");
+    else say("error setdata refused");
+    return;
+  }
+  if (c.verb == Verb::SessionData) {
+    const void* data = c.bytes.empty() ? nullptr : c.bytes.data();
+    if (netSessionSetData(s, data, static_cast<uint32_t>(c.bytes.size()))) say("ok sessiondata");
+    else say("error sessiondata refused");
+    return;
+  }
   if (c.verb == Verb::Players) {
     for (const Player& p : players_)
       say("player id=%s local=%d host=%d latency=%d", label(&p).c_str(), netSessionGetPlayerLocal(s) == p.handle,
@@ -357,6 +369,11 @@ void Peer::command(const Command& c) {
     case Verb::Send:
       if (netPlayerSendTo(target, c.text.data(), static_cast<uint32_t>(c.text.size()), c.flags, 0)) say("ok send");
       else say("error send refused");
+      break;
+    case Verb::SendRaw:
+      if (netPlayerSendTo(target, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.flags, 0))
+        say("ok sendraw size=%zu", c.bytes.size());
+      else say("error sendraw refused");
       break;
     case Verb::SendSeq: {
       uint32_t sent = 0;

@@ -53,7 +53,10 @@ struct Options {
 bool parseOptions(int argc, const char* const* argv, Options* out, std::string* error);
 const char* usage();
 
-enum class Verb { Send, SendSeq, Kill, Latency, Players, Quit };
+// sendraw: bytes given in hexadecimal, sent as they are (a crafted game
+// packet); setdata: the local player's name and data replaced by crafted
+// ones; sessiondata: the hosted session's application data replaced.
+enum class Verb { Send, SendSeq, SendRaw, SetData, SessionData, Kill, Latency, Players, Quit };
 
 // A command's player: every player, a small index the tool gave, or a name.
 struct Target {
@@ -66,10 +69,15 @@ struct Command {
   Verb verb = Verb::Players;
   Target target;
   uint32_t flags = 0;
-  std::string text;    // send
-  uint32_t count = 0;  // sendseq
-  uint32_t size = 0;   // sendseq: bytes of each message, 0 just its number
+  std::string text;            // send; setdata: the name
+  std::vector<uint8_t> bytes;  // sendraw, setdata, sessiondata
+  uint32_t count = 0;          // sendseq
+  uint32_t size = 0;           // sendseq: bytes of each message, 0 just its number
 };
+
+// Most bytes of a sendraw, setdata or sessiondata: what the library carries
+// in one message or data block.
+constexpr uint32_t kMaxRawBytes = 1024;
 
 // One line from standard input, without its newline. Blank lines and lines
 // starting with '#' give false with an empty reason.

@@ -84,6 +84,19 @@ bool nextWord(const std::string& line, size_t* pos, std::string* word) {
   return true;
 }
 
+// An even count of hexadecimal digits, 1 to kMaxRawBytes bytes ("-": none).
+bool parseHex(const std::string& text, std::vector<uint8_t>* out) {
+  out->clear();
+  if (text == "-") return true;
+  if (text.empty() || text.size() % 2 || text.size() / 2 > kMaxRawBytes) return false;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int hi = hexDigit(text[i]), lo = hexDigit(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out->push_back(static_cast<uint8_t>(hi << 4 | lo));
+  }
+  return true;
+}
+
 bool parseTarget(const std::string& word, Target* out) {
   if (word == "all") {
     out->kind = Target::All;
@@ -110,6 +123,7 @@ const char* usage() {
          "       --broadcast IPV4 --wait-ms N --retry-ms N --verbose\n"
          "then commands from standard input, one a line:\n"
          "  send <player|all> <flags> <text>   sendseq <player|all> <flags> <count> [size]\n"
+         "  sendraw <player|all> <flags> <hex>   setdata <name> <hex|->   sessiondata <hex|->\n"
          "  kill <player>   latency <player>   players   quit\n"
          "a player is a name or the index the tool printed; flags: 8 guaranteed, 16 non-sequential,\n"
          "32 no loopback, added.\n";
@@ -237,7 +251,19 @@ bool parseCommand(const std::string& line, Command* out, std::string* error) {
     *out = c;
     return true;
   }
-  if (verb != "send" && verb != "sendseq" && verb != "kill" && verb != "latency")
+  if (verb == "setdata" || verb == "sessiondata") {
+    c.verb = verb == "setdata" ? Verb::SetData : Verb::SessionData;
+    // setdata's name: any printable word, '%' and all (a peer must take it as text).
+    if (c.verb == Verb::SetData &&
+        (!nextWord(line, &pos, &c.text) || c.text.size() > kMaxName || !printableText(c.text)))
+      return fail(error, "setdata needs a name of 1 to 31 printable characters");
+    if (!nextWord(line, &pos, &word) || !parseHex(word, &c.bytes))
+      return fail(error, verb + " needs its bytes in hexadecimal (\"-\": none), at most 1024");
+    if (nextWord(line, &pos, &word)) return fail(error, verb + " takes nothing after the bytes");
+    *out = c;
+    return true;
+  }
+  if (verb != "send" && verb != "sendseq" && verb != "sendraw" && verb != "kill" && verb != "latency")
     return fail(error, "unknown command \"" + verb.substr(0, 20) + "\"");
   if (!nextWord(line, &pos, &word)) return fail(error, verb + " needs a player");
   if (!parseTarget(word, &c.target)) return fail(error, "not a player: \"" + word.substr(0, 40) + "\"");
@@ -255,6 +281,14 @@ bool parseCommand(const std::string& line, Command* out, std::string* error) {
     // The text is the rest of the line after one blank, blanks kept.
     if (pos >= line.size() || pos + 1 >= line.size()) return fail(error, "send needs a text");
     c.text = line.substr(pos + 1);
+    *out = c;
+    return true;
+  }
+  if (verb == "sendraw") {
+    c.verb = Verb::SendRaw;
+    if (!nextWord(line, &pos, &word) || !parseHex(word, &c.bytes) || c.bytes.empty())
+      return fail(error, "sendraw needs its bytes in hexadecimal, 1 to 1024");
+    if (nextWord(line, &pos, &word)) return fail(error, "sendraw takes nothing after the bytes");
     *out = c;
     return true;
   }

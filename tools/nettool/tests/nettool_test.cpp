@@ -420,6 +420,9 @@ TEST(NettoolParse, CommandsAndTheirRefusals) {
       {"kill c2", Verb::Kill, Target::Name, 0, 0, 0, ""},
       {"latency 0", Verb::Latency, Target::Index, 0, 0, 0, ""},
       {"players", Verb::Players, Target::All, 0, 0, 0, ""},
+      {"sendraw all 24 10ff00", Verb::SendRaw, Target::All, 24, 0, 0, ""},
+      {"setdata %s%n%x 0A0b", Verb::SetData, Target::All, 0, 0, 0, "%s%n%x"},
+      {"sessiondata -", Verb::SessionData, Target::All, 0, 0, 0, ""},
       {"  quit  ", Verb::Quit, Target::All, 0, 0, 0, ""},
   };
   for (const Good& t : good) {
@@ -433,6 +436,13 @@ TEST(NettoolParse, CommandsAndTheirRefusals) {
     EXPECT_EQ(c.size, t.size) << t.line;
     EXPECT_EQ(c.text, t.text) << t.line;
   }
+  // The bytes of the crafted-bytes verbs, digit pair by digit pair.
+  nettool::Command raw;
+  std::string rawError;
+  ASSERT_TRUE(nettool::parseCommand("sendraw 2 8 10ff007A", &raw, &rawError)) << rawError;
+  EXPECT_EQ(raw.bytes, (std::vector<uint8_t>{0x10, 0xff, 0x00, 0x7a}));
+  ASSERT_TRUE(nettool::parseCommand("setdata n -", &raw, &rawError)) << rawError;
+  EXPECT_TRUE(raw.bytes.empty());
   struct Bad {
     std::string line;
     const char* why;
@@ -453,6 +463,15 @@ TEST(NettoolParse, CommandsAndTheirRefusals) {
       {"sendseq all 8 10 1025", "size"},
       {"sendseq all 8 200 3", "too small"},
       {"sendseq all 8 2 10 more", "at most"},
+      {"sendraw all 8 1", "hexadecimal"},
+      {"sendraw all 8 -", "hexadecimal"},
+      {"sendraw all 8 1g", "hexadecimal"},
+      {"sendraw all 8 " + std::string(2 * nettool::kMaxRawBytes + 2, 'a'), "hexadecimal"},
+      {"sendraw all 8 00 11", "nothing after"},
+      {"setdata", "name"},
+      {"setdata " + std::string(nettool::kMaxName + 1, 'n') + " 00", "name"},
+      {"setdata x 0", "hexadecimal"},
+      {"sessiondata 00 00", "nothing after"},
       {"kill all", "not all"},
       {"latency c1 c2", "one player"},
       {"players now", "nothing more"},
@@ -711,6 +730,26 @@ TEST(Nettool, LoopbackAndSendsToOne) {
   // The host relays; it also sends to one client directly.
   s.g.send(*s.host, "send c3 8 from-the-host");
   s.g.expect(*s.c[2], receiveFrom("host", "from-the-host"), "from-the-host");
+}
+
+// Crafted bytes go out as given, zeros and all; a player's crafted name and
+// data reach the others as a change of its data.
+TEST(Nettool, RawBytesAndCraftedPlayerData) {
+  Session s;
+  ASSERT_NO_FATAL_FAILURE(s.start({}));
+  s.g.send(*s.c[0], "sendraw all 8 00ff0a5c41");
+  s.g.expect(*s.c[0], prefix("ok sendraw size=5"), "the send's result");
+  for (Child* p : s.all) s.g.expect(*p, receiveFrom("c1", "\\x00\\xff\\x0a\\\\A"), "the raw bytes");
+  const size_t from = s.host->lines.size();
+  s.g.send(*s.c[1], "setdata %s%n 0102");
+  s.g.expect(*s.c[1], prefix("ok setdata"), "the data's result");
+  // The tool keeps the name it had: the crafted block has no name item of its own.
+  EXPECT_TRUE(
+      s.g.find(
+             *s.host, from,
+             [](const std::string& l) { return starts(l, "event player-info id=") && field(l, "name") == "c2"; },
+             kWaitMs)
+          .has_value());
 }
 
 // Only the host removes a player: the removed one's session ends with
