@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
 #include "core/le.h"
 #include "core/messages/gmp.h"
@@ -75,6 +76,7 @@ constexpr int32_t kTreeEvery = 64;       // inputs between two looks at the fold
 constexpr int32_t kPhaseFrames = 3000;   // frames a set-up phase may take
 constexpr uint32_t kClass = 'FZGR';
 constexpr char kLogFile[] = GM_LOG_FILE;
+constexpr uint32_t kLogLevel = 1;
 
 [[noreturn]] void die(const char* what) {
   std::fprintf(stderr, "gamerecv %s: %s\n", kHost ? "host" : "client", what);
@@ -360,6 +362,9 @@ void Harness::racing() {
     startSent_ = true;
   }
   if (!raceStarted_ || !raceUp()) return;
+  // The log keeps errors only: a refused packet's line would make it grow
+  // without end over a campaign.
+  vekSetLogLevel(kLogLevel);
   watchCommands();
   hostSpoke_ = false;
   if (tree_.empty() || !kHost) tree_ = readTree(g_root);
@@ -488,7 +493,6 @@ void* gameThread(void*) {
   drovak::testing::GameRigOptions options;
   options.scratch = "gamerecv";
   options.renderer = drovak::testing::GameRenderer::kRecording;
-  options.debugLevel = 1;
   const drovak::testing::GameRun run = drovak::testing::runGame(options, [](inp8Script&) { g_harness.frame(); });
   std::lock_guard<std::mutex> lock(g_x.mutex);
   if (!g_x.ready && g_x.failure.empty())
