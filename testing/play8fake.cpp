@@ -67,6 +67,11 @@ void Play8Fake::clearSends() {
   sends_.clear();
 }
 
+void Play8Fake::clearReturned() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  returned_.clear();
+}
+
 std::vector<p8Buffer> Play8Fake::returned() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return returned_;

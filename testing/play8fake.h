@@ -97,6 +97,8 @@ class Play8Fake final : public p8Peer {
   std::vector<FakeSend> sends() const;
   void clearSends();
   std::vector<p8Buffer> returned() const;
+  // The returned buffers' record emptied (a long run keeps it small).
+  void clearReturned();
   // Received messages whose buffers the handler kept and has not returned.
   size_t kept() const;
   bool initialized() const;

@@ -359,16 +359,22 @@ const gmLOADSTAGE* findStage(int32_t number) {
 
 // A database map below the database root is put back as the node alone,
 // so the next load reads its children again from the database file; a map
-// file goes whole. Only a database read as an image can give the children
-// again, so a database read whole keeps its map.
+// file goes whole, and so do the external model files. Only a database read
+// as an image can give the children again, so a database read whole keeps
+// its map. The prototypes made from nodes that go (or may go) stay in the
+// scene without them; a later load that finds one gives it that load's
+// nodes again (gmfFindProtoName).
 void releaseTree() {
+  modOBJECT* db = modGetDBRoot();
+  if (scnSCENE* s = scene(); s && s->protos)
+    for (int32_t i = 0; i < SCN_MAX_PROTOS; ++i) {
+      scnPROTO& p = s->protos[i];
+      if (p.magic != SCN_PROTO_MAGIC || !p.model) continue;
+      const bool stays = db && modIsHierarchy(p.model, db) &&
+                         !(g_loader.staticModel && modIsHierarchy(p.model, g_loader.staticModel));
+      if (!stays) p.model = nullptr;
+    }
   if (g_loader.fileRoot) {
-    // The prototypes made from the file stay in the scene without their nodes.
-    if (scnSCENE* s = scene(); s && s->protos)
-      for (int32_t i = 0; i < SCN_MAX_PROTOS; ++i) {
-        scnPROTO& p = s->protos[i];
-        if (p.magic == SCN_PROTO_MAGIC && p.model && modIsHierarchy(p.model, g_loader.fileRoot)) p.model = nullptr;
-      }
     modDestroy(g_loader.fileRoot);
   } else if (modOBJECT* model = g_loader.staticModel) {
     modOBJECT* root = modGetDBRoot();

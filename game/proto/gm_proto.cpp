@@ -166,6 +166,16 @@ scnPROTO* gmfFindProtoName(modOBJECT* fileRoot, scnSCENE* scene, const char* nam
   if (name) {
     if (scnPROTO* found = scnFindProtoName(scene, name)) {
       vekLogPrintf(8, "gmfFindProtoName(): found entry %s\n", name);
+      // Kept from an earlier load, whose end took its nodes: this load's
+      // are its objects' (volumes, markers) until this load ends.
+      if (!found->model) {
+        if (modOBJECT* model = gmfLoadModel(fileRoot, name)) {
+          modpMeshSetTexPtr(model, MODP_TEX_LAYERS | MODP_TEX_SHADERS);
+          modpMeshSetWeightRef(model);
+          modpTRSCalcLTM(model);
+          found->model = model;
+        }
+      }
       return found;
     }
   }

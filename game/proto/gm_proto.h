@@ -27,7 +27,9 @@ struct scnPLACEMENT;
 struct objINSTANCE;
 
 // The scene's prototype of the named model below the file root (the
-// database root when null), made on first call; null on failure.
+// database root when null), made on first call; null on failure. A
+// prototype kept from an earlier load gets the model's nodes of this load
+// (its model field), which the load's end takes again.
 scnPROTO* gmfFindProtoName(modOBJECT* fileRoot, scnSCENE* scene, const char* name);
 // The 'MODL' node of that name below the root (the database root when
 // null), or the first 'MODL' node when the name is null, unfolded and with

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -386,6 +387,10 @@ struct Seen {
   std::string mapFile;          // the loader's stored map path once loaded
   bool sun = false;             // the first sun address found its marker
   r3dV sunAt{};
+  std::vector<int32_t> loadInstances;  // scene objects at the end of each completed load
+  // After every completed load, each prototype's node is none or one of the
+  // database's, which outlives the load.
+  bool protosKeepNoDroppedNode = true;
 };
 Seen g_seen;
 
@@ -393,6 +398,34 @@ void closeEvent() {
   winEVENT e;
   e.kind = WIN_EVENT_CLOSE;
   winPushEvent(e);
+}
+
+void collectNodes(modOBJECT* node, std::set<const modOBJECT*>& out) {
+  if (!node) return;
+  out.insert(node);
+  if (modOBJECT* first = node->child) {
+    modOBJECT* n = first;
+    do {
+      collectNodes(n, out);
+      n = n->next;
+    } while (n != first);
+  }
+}
+
+// A completed load's scene objects, and whether its prototypes point at
+// nothing but the database's nodes (compared as addresses, never read).
+void noteLoadEnd() {
+  auto* s = static_cast<scnSCENE*>(_gmScene);
+  if (!s) return;
+  int32_t count = 0;
+  for (scnINSTANCE* o = s->firstLive; o; o = o->next) ++count;
+  g_seen.loadInstances.push_back(count);
+  std::set<const modOBJECT*> database;
+  collectNodes(modGetDBRoot(), database);
+  for (int32_t i = 0; s->protos && i < SCN_MAX_PROTOS; ++i) {
+    const scnPROTO& p = s->protos[i];
+    if (p.magic == SCN_PROTO_MAGIC && p.model && !database.count(p.model)) g_seen.protosKeepNoDroppedNode = false;
+  }
 }
 
 // Once the load has ended either way and nothing runs any more, the hook
@@ -419,6 +452,7 @@ void watchLoad(uint32_t pass) {
   if (!g_seen.closed && g_seen.loader && !busy) {
     g_seen.endStage = gmfGetLoader()->stage;
     g_seen.completed += g_seen.endStage == GM_LOAD_LAST_STAGE;
+    if (g_seen.endStage == GM_LOAD_LAST_STAGE) noteLoadEnd();
     g_seen.mapScript = g_seen.endStage == GM_LOAD_LAST_STAGE && gmcFindScript(kMapScript);
     if (g_seen.reloads > 0) {
       --g_seen.reloads;
@@ -684,6 +718,23 @@ TEST_F(MapRun, DatabaseMapLoadsAgain) {
   EXPECT_EQ(g_seen.failure, 0);
   EXPECT_GE(g_seen.instances, 1);
   EXPECT_TRUE(g_seen.unloadAfterClose);
+}
+
+// A race map of the database, whose models come from the level's file (an
+// external model file), loads twice: the creatures, whose prototypes the
+// first load made, are made again from the second load's nodes, and no
+// prototype keeps a node of the files a load dropped at its end.
+TEST_F(MapRun, ARaceMapLoadsAgainWithItsCreatures) {
+  config("");
+  g_seen.reloads = 1;
+  EXPECT_EQ(run(demoRaceMap(DEMO_MAP_BEACH).model), 0);
+  const std::string text = log();
+  EXPECT_EQ(g_seen.completed, 2) << text;
+  ASSERT_EQ(g_seen.loadInstances.size(), 2u);
+  EXPECT_GE(g_seen.loadInstances[0], 2) << "the cars' and the creatures' objects";
+  EXPECT_EQ(g_seen.loadInstances[1], g_seen.loadInstances[0]);
+  EXPECT_TRUE(g_seen.protosKeepNoDroppedNode);
+  EXPECT_EQ(text.find("sea-gull: visibility volume not found"), std::string::npos) << text;
 }
 
 // A copy of the demo data in a folder whose path is `depth` characters long.
