@@ -123,8 +123,15 @@ bool configValue(const char* value, std::string* out) {
       tioError("No cache folder for %s", value);
       return false;
     }
-    *out = root + withSlashes(value + cache);
-    return true;
+    const char* rest = value + cache;
+    while (isDelim(*rest)) ++rest;
+    if (!*rest) {
+      *out = root;
+      return true;
+    }
+    if (winJoinContained(root.c_str(), withSlashes(rest).c_str(), out)) return true;
+    tioError("Folder %s leaves the cache folder", value);
+    return false;
   }
   if (value[0] == '.' && isDelim(value[1])) {
     *out = value;

@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 // ---- types -----------------------------------------------------------------
 
@@ -68,6 +70,8 @@ int32_t settingInt(const char* section, const char* key, int32_t fallback, bool*
 // The player's thread: only a flag; the frame wait posts the message.
 void notifyIntro(void*) { g_pending = true; }
 
+bool usableTime(float seconds) { return std::isfinite(seconds) && std::fabs(seconds) <= GM_INTRO_PART_MAX_S; }
+
 bool readScript(char (&name)[INTRO_NAME_MAX]) {
   const scrpSCRIPT* script = gmcFindScript(GM_INTRO_SCRIPT);
   if (!script) return false;
@@ -80,7 +84,9 @@ bool readScript(char (&name)[INTRO_NAME_MAX]) {
     char key[16];
     std::snprintf(key, sizeof key, "part_%d", int(i + 1));
     float times[2] = {0.0f, 0.0f};
-    if (scrpGetFloatArray(script, GM_INTRO_SECTION, key, 2, times) < 2) times[0] = times[1] = 0.0f;
+    // Times that are no position in a clip read as a missing part.
+    const bool read = scrpGetFloatArray(script, GM_INTRO_SECTION, key, 2, times) == 2;
+    if (!read || !usableTime(times[0]) || !usableTime(times[1])) times[0] = times[1] = 0.0f;
     g_parts[i].start = int64_t(double(times[0]) * UNITS_PER_SECOND);
     g_parts[i].stop = times[1] < 0.0f ? -1 : int64_t(double(times[1]) * UNITS_PER_SECOND);
   }
@@ -326,3 +332,16 @@ int32_t _gmIntroState() { return g_state; }
 int32_t _gmIntroPart() { return g_part; }
 mdPlayer* _gmIntroPlayer() { return g_player; }
 gfx8Device* _gmIntroDevice() { return g_device; }
+int32_t _gmIntroReadScript(std::string* name) {
+  char text[INTRO_NAME_MAX] = "";
+  if (!readScript(text)) return 0;
+  if (name) *name = text;
+  return 1;
+}
+int32_t _gmIntroPartCount() { return g_partCount; }
+int32_t _gmIntroPartTimes(int32_t index, int64_t* start, int64_t* stop) {
+  if (index < 0 || index >= g_partCount) return 0;
+  if (start) *start = g_parts[index].start;
+  if (stop) *stop = g_parts[index].stop;
+  return 1;
+}

@@ -27,6 +27,9 @@ constexpr int32_t GM_INTRO_WIDTH = 800;
 constexpr int32_t GM_INTRO_HEIGHT = 600;
 constexpr int32_t GM_INTRO_LAST_STATE = 13;
 constexpr int64_t GM_INTRO_UNITS_PER_MS = 10000;  // positions in 100 ns
+// The latest time a part of "intro.ini" may name, in seconds; a part with a
+// time past it (or not a number) is read as a missing part.
+constexpr double GM_INTRO_PART_MAX_S = 86400.0;
 // The player's events reach the main window as this message (WM_APP + 100).
 constexpr uint32_t GM_INTRO_EVENT = 0x8000 + 100;
 #define GM_INTRO_SCRIPT "intro.ini"

@@ -54,3 +54,10 @@ int32_t _gmIntroPart();
 mdPlayer* _gmIntroPlayer();
 // The intro's own device while a clip with pictures is loaded, else null.
 gfx8Device* _gmIntroDevice();
+// Reads the part table of "intro.ini" as the start-up does: 1 with the
+// clip's name, 0 when the script is missing or lacks the name or a positive
+// part count.
+int32_t _gmIntroReadScript(std::string* name);
+int32_t _gmIntroPartCount();
+// A part's start and stop in 100 ns (stop -1: to the end); 0 out of range.
+int32_t _gmIntroPartTimes(int32_t index, int64_t* start, int64_t* stop);

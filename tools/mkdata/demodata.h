@@ -278,6 +278,8 @@ constexpr int32_t DEMO_CHAMP_TRACKS = 10;  // sections "Track1".."Track10"
 constexpr int32_t demoAccessCash(int32_t i) { return 1000 * (i - 1); }
 constexpr int32_t demoRaceTariff(int32_t i) { return 100 * i; }
 constexpr int32_t demoPrize(int32_t i, int32_t place) { return (4 - place) * 500 * i; }  // place 1..3
+// The text of GM_SCRIPT_CHAMPIONSHIP as the builder writes it.
+std::string mkdataChampionshipText();
 // The cars' and upgrades' prices (ui/texts/ui_texts.h names the sections and
 // keys): car type t (0..2) in "Car<t+1>", upgrade kind 0..2 of type t at
 // level 1..3 in the kind's section.

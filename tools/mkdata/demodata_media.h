@@ -52,3 +52,7 @@ constexpr size_t DEMO_MEDIA_FILES = std::size(kDemoMusic) + 3;
 // Writes the intro clip alone (for tests of its players); false after a
 // message on stderr.
 bool mkdataWriteIntroClip(const std::string& path);
+// The texts of "intro.ini" and of the command file DEMO_MEDIA_AUTOEXEC as
+// the builder writes them.
+std::string mkdataIntroScriptText();
+std::string mkdataMediaAutoexecText();

@@ -71,22 +71,29 @@ namespace mkdata {
 bool writeMedia(const std::string& out) {
   const std::string music = join(out, DEMO_MUSIC_DIR);
   if (!makeFolder(music)) return false;
-  std::string autoexec;
-  for (const DemoChord& c : kDemoMusic) {
+  for (const DemoChord& c : kDemoMusic)
     if (!writeTrack(music, c)) return false;
-    autoexec += std::string("TrackMP map \"") + c.file + "\" cycle " + std::to_string(c.style) + "\n";
-  }
   if (!writeIntro(music)) return false;
-  const std::string intro = "Section Keys \"" GM_INTRO_SECTION "\"\n  introName (String) = \"" DEMO_INTRO_VIDEO
-                            "\"\n  introNum (Int) = 2\n" +
-                            part(1, DEMO_INTRO_PART1) + part(2, DEMO_INTRO_PART2) + "End\n";
-  return writeText(join(join(out, DEMO_SCRIPT_DIR), GM_INTRO_SCRIPT), intro) &&
-         writeText(join(out, DEMO_MEDIA_AUTOEXEC), autoexec);
+  return writeText(join(join(out, DEMO_SCRIPT_DIR), GM_INTRO_SCRIPT), mkdataIntroScriptText()) &&
+         writeText(join(out, DEMO_MEDIA_AUTOEXEC), mkdataMediaAutoexecText());
 }
 
 }  // namespace mkdata
 
 // ---- public functions ------------------------------------------------------
+
+std::string mkdataIntroScriptText() {
+  return "Section Keys \"" GM_INTRO_SECTION "\"\n  introName (String) = \"" DEMO_INTRO_VIDEO
+         "\"\n  introNum (Int) = 2\n" +
+         part(1, DEMO_INTRO_PART1) + part(2, DEMO_INTRO_PART2) + "End\n";
+}
+
+std::string mkdataMediaAutoexecText() {
+  std::string autoexec;
+  for (const DemoChord& c : kDemoMusic)
+    autoexec += std::string("TrackMP map \"") + c.file + "\" cycle " + std::to_string(c.style) + "\n";
+  return autoexec;
+}
 
 bool mkdataWriteIntroClip(const std::string& path) {
   const uint32_t count = DEMO_INTRO_FPS * DEMO_INTRO_MS / 1000;

@@ -120,8 +120,12 @@ namespace mkdata {
 bool writeScripts(const std::string& out) {
   const std::string dir = join(out, DEMO_SCRIPT_DIR);
   if (!makeFolder(dir)) return false;
-  return write(dir, GM_SCRIPT_CHAMPIONSHIP, championship() + profileStart()) &&
+  return write(dir, GM_SCRIPT_CHAMPIONSHIP, mkdataChampionshipText()) &&
          write(dir, GM_SCRIPT_AI_LAYOUTS, aiLayouts());
 }
 
 }  // namespace mkdata
+
+// ---- public functions ------------------------------------------------------
+
+std::string mkdataChampionshipText() { return championship() + profileStart(); }

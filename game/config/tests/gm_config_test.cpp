@@ -185,6 +185,10 @@ TEST_F(GameConfig, TheCacheWordNamesTheUsersCacheFolder) {
       {"relative", "/h", GM_PATH_USER_CACHE "/drovak", "/h/.cache/drovak"},
       {nullptr, "/h", GM_PATH_USER_CACHE "\\drovak", "/h/.cache/drovak"},
       {nullptr, nullptr, GM_PATH_USER_CACHE "/drovak", nullptr},
+      // The rest of the value stays inside the cache folder.
+      {"/x/cache", "/h", GM_PATH_USER_CACHE "/../up", nullptr},
+      {"/x/cache", "/h", GM_PATH_USER_CACHE "\\a\\..\\..\\up", nullptr},
+      {"/x/cache", "/h", GM_PATH_USER_CACHE "/", "/x/cache"},
       // Not the word: a folder below the data folder.
       {"/x/cache", "/h", GM_PATH_USER_CACHE "X/drovak", "D/" GM_PATH_USER_CACHE "X/drovak"},
   };

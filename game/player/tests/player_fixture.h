@@ -17,6 +17,7 @@
 #include "modeldb/pictures/pxa.h"
 #include "modeldb/pictures/tga.h"
 #include "platform/win/winbox.h"
+#include "testing/facepicture.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/strtab_writer.h"
@@ -57,17 +58,7 @@ inline const std::string kChampionship =
     "Section Keys \"Track2\"\n  AccessCash = 500\nEnd\n" + "Section Keys \"Track10\"\n  AccessCash = 100\nEnd\n";
 
 // A face picture of the face size: RGB888, every byte `value`.
-inline pxaPICTURE* makeFace(uint8_t value) {
-  pxaHEADER header{};
-  pxaHeaderApplyFormat(&header, PXA_FMT_RGB888);
-  header.width = GM_FACE_WIDTH;
-  header.height = GM_FACE_HEIGHT;
-  header.mipCount = 1;
-  header.dataOffset = PXA_HEADER_SIZE;
-  pxaPICTURE* picture = pxaCreateImage(&header);
-  if (picture) std::memset(picture->levels[0], value, GM_FACE_WIDTH * GM_FACE_HEIGHT * 3);
-  return picture;
-}
+inline pxaPICTURE* makeFace(uint8_t value) { return drovak::testing::facePicture(value); }
 
 class ProfileWorld : public ::testing::Test {
  protected:

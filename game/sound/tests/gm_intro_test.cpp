@@ -127,6 +127,29 @@ TEST_F(Intro, WithoutScriptOrClipTheIntroEndsAfterTheIdleFrames) {
   EXPECT_EQ(height, GM_INTRO_HEIGHT);
 }
 
+// A part time that is no position in a clip (past GM_INTRO_PART_MAX_S; at
+// 1e30 s not even a count of 100 ns in 64 bits) reads as a missing part:
+// from 0 with stop 0. Times within it are kept, in 100 ns (1 s = 10^7).
+TEST_F(Intro, PartTimesPastTheLongestPartReadAsMissingParts) {
+  script(
+      "  introName (String) = \"intro.ogv\"\n  introNum = 4\n"
+      "  part_1 (Float[2]) = 1000000000000000000000000000000.0, -1\n"
+      "  part_2 (Float[2]) = 0.5, 100000\n  part_3 (Float[2]) = -0.5, 1.0\n  part_4 (Float[2]) = 86400, -7\n");
+  std::string name;
+  ASSERT_EQ(_gmIntroReadScript(&name), 1);
+  EXPECT_EQ(name, "intro.ogv");
+  ASSERT_EQ(_gmIntroPartCount(), 4);
+  const int64_t kSecond = 10000000;
+  const int64_t expected[4][2] = {{0, 0}, {0, 0}, {-kSecond / 2, kSecond}, {86400 * kSecond, -1}};
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    int64_t start = 1, stop = 1;
+    ASSERT_EQ(_gmIntroPartTimes(i, &start, &stop), 1);
+    EXPECT_EQ(start, expected[i][0]);
+    EXPECT_EQ(stop, expected[i][1]);
+  }
+}
+
 // introNum 6 plays parts 1 to 4; a stop past the clip's end or negative
 // plays to its end (2000 ms); a missing part plays from 0 with stop 0.
 TEST_F(Intro, PartsPlayInTurnWithTheirPositions) {
