@@ -36,7 +36,7 @@ expect PASS "2 targets listed"
 
 tree
 echo "gammaRead (g.cpp) | gamma | gamma" >> "$tmp/t/fuzz/READERS"
-expect FAIL "READERS names gamma, which has no folder fuzz/gamma"
+expect FAIL "READERS names gamma, which no folder of fuzz/ builds"
 
 tree
 mkdir -p "$tmp/t/fuzz/gamma"
@@ -46,7 +46,7 @@ expect FAIL "READERS names gamma, which is not registered"
 
 tree
 echo "drovak_fuzz(alphabet SOURCES f.cpp)" > "$tmp/t/fuzz/alpha/CMakeLists.txt"
-expect FAIL "does not call drovak_fuzz(alpha"
+expect FAIL "READERS names alpha, which no folder of fuzz/ builds"
 
 tree
 target gamma "x"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # check-fuzz-readers.sh <source tree> [fuzzer list]
-# Keeps fuzz/READERS whole: every target it names has its folder fuzz/<name>
-# calling drovak_fuzz(<name>) and is registered, every registered target is
+# Keeps fuzz/READERS whole: every target it names is built by a folder of
+# fuzz/ calling drovak_fuzz(<name>) and is registered, every registered target is
 # named there, and each target's seed writer writes at least one non-empty
 # file. The fuzzer list (default <source tree>/fuzzers.txt) has one line a
 # registered target, "<name> <seed writer>", as the build writes it.
@@ -38,10 +38,9 @@ sort -u "$tmp/named" -o "$tmp/named"
 awk 'NF { print $1 }' "$list" | sort -u > "$tmp/registered"
 
 while read -r t; do
-  if [ ! -f "$tree/fuzz/$t/CMakeLists.txt" ]; then
-    fail "READERS names $t, which has no folder fuzz/$t"
-  elif ! grep -q "drovak_fuzz($t\([[:space:]]\|$\)" "$tree/fuzz/$t/CMakeLists.txt"; then
-    fail "fuzz/$t/CMakeLists.txt does not call drovak_fuzz($t"
+  # A folder may build more than one target (a reader run in two roles).
+  if ! cat "$tree"/fuzz/*/CMakeLists.txt 2>/dev/null | grep -q "drovak_fuzz($t\([[:space:]]\|$\)"; then
+    fail "READERS names $t, which no folder of fuzz/ builds with drovak_fuzz($t)"
   elif ! grep -qx "$t" "$tmp/registered"; then
     fail "READERS names $t, which is not registered (DROVAK_FUZZERS)"
   fi
