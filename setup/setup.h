@@ -134,9 +134,9 @@ void setupReadValues(const std::string& script, int32_t* values);
 // The script with the options' lines set to `values`, every line ended by
 // CR LF; other lines unchanged.
 std::string setupRewriteScript(const std::string& script, const int32_t* values);
-// Writes `text` over `path` through a temporary file beside it (beside the
-// target of a symbolic link), flushed, renamed over it with the old mode
-// (0644 for a new file). False with `why` set; the old file stays whole.
+// Writes `text` over `path` as the path layer saves (beside the target of
+// a symbolic link, the old mode kept). False with `why` set; the old file
+// stays whole.
 bool setupWriteScript(const std::string& path, const std::string& text, std::string* why);
 
 // ---- Removal ---------------------------------------------------------------------

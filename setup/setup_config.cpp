@@ -2,22 +2,16 @@
 // area of a setting line, reading the values, rewriting the lines and
 // writing the new text safely. A value area ends before a '#' comment, so
 // the comment stays; a value longer than its area grows the line, never
-// into the key; the file is replaced through a temporary file and a rename,
-// so a crash leaves the old script or the new one, never a mix.
-// Depends on: POSIX file calls; the platform path layer.
+// into the key; the file is replaced by the path layer's save, so a crash
+// leaves the old script or the new one, never a mix.
+// Depends on: the platform path layer.
 #include "setup/setup.h"
 
 #include "platform/win/winpath.h"
 
-#include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -81,28 +75,6 @@ bool valueOf(const std::string& area, int32_t* out) {
   if (v < INT32_MIN || v > UINT32_MAX) return false;
   *out = static_cast<int32_t>(static_cast<uint32_t>(v));
   return true;
-}
-
-std::atomic<unsigned> g_tempCounter{0};
-#define SETUP_TEMP_PREFIX ".config.gm."
-#define SETUP_TEMP_SUFFIX ".tmp"
-
-// Temporary files of writers that died before their rename (their process
-// is gone) are removed: a killed editor leaves no litter for long.
-void removeStaleTemps(const std::string& folder) {
-  DIR* d = ::opendir(folder.c_str());
-  if (!d) return;
-  const size_t prefix = std::strlen(SETUP_TEMP_PREFIX), suffix = std::strlen(SETUP_TEMP_SUFFIX);
-  while (dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.size() <= prefix + suffix || name.compare(0, prefix, SETUP_TEMP_PREFIX) != 0 ||
-        name.compare(name.size() - suffix, suffix, SETUP_TEMP_SUFFIX) != 0)
-      continue;
-    const long pid = std::strtol(name.c_str() + prefix, nullptr, 10);
-    if (pid > 0 && pid != long(getpid()) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-      ::unlink((folder + "/" + name).c_str());
-  }
-  ::closedir(d);
 }
 
 }  // namespace
@@ -170,59 +142,7 @@ std::string setupRewriteScript(const std::string& script, const int32_t* values)
 }
 
 bool setupWriteScript(const std::string& path, const std::string& text, std::string* why) {
-  std::string target = winResolvePath(path.c_str());
-  // A linked script is rewritten where it lies: the link stays a link.
-  if (char* real = ::realpath(target.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  mode_t mode = 0644;
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  const size_t slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-  removeStaleTemps(folder);
-  const std::string temp = folder + "/" SETUP_TEMP_PREFIX + std::to_string(getpid()) + "." +
-                           std::to_string(g_tempCounter.fetch_add(1)) + SETUP_TEMP_SUFFIX;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *why = "cannot create " + temp + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += size_t(n);
-  }
-  if (!ok) *why = "cannot write " + temp + ": " + std::strerror(errno);
-  if (ok && ::fchmod(fd, mode) != 0) {
-    *why = "cannot set the mode of " + temp + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (ok && ::fsync(fd) != 0) {
-    *why = "cannot flush " + temp + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    *why = "cannot close " + temp + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    *why = "cannot replace " + target + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the folder.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  if (winWriteFileAtomic(path.c_str(), text.data(), text.size())) return true;
+  *why = "cannot write " + path + ": " + std::strerror(errno);
+  return false;
 }

@@ -101,35 +101,47 @@ std::string reportValue(const MachineReport& report, const std::string& key) {
   return it == report.end() ? "" : it->second;
 }
 
-bool runInChild(void* out, size_t size, const std::function<void(void*)>& work, long* peakRssKb) {
+pid_t forkChild(const std::function<void(int)>& work, int* fromChild) {
   int fds[2];
-  if (pipe(fds) != 0) return false;
+  if (pipe(fds) != 0) return -1;
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    std::vector<unsigned char> mine(size);
-    work(mine.data());
-    size_t sent = 0;
-    while (sent < size) {
-      const ssize_t n = write(fds[1], mine.data() + sent, size - sent);
-      if (n <= 0) _exit(1);
-      sent += static_cast<size_t>(n);
-    }
+    work(fds[1]);
     _exit(0);
   }
   close(fds[1]);
   if (pid < 0) {
     close(fds[0]);
-    return false;
+    return -1;
   }
+  *fromChild = fds[0];
+  return pid;
+}
+
+bool runInChild(void* out, size_t size, const std::function<void(void*)>& work, long* peakRssKb) {
+  int from = -1;
+  const pid_t pid = forkChild(
+      [&](int to) {
+        std::vector<unsigned char> mine(size);
+        work(mine.data());
+        size_t sent = 0;
+        while (sent < size) {
+          const ssize_t n = write(to, mine.data() + sent, size - sent);
+          if (n <= 0) _exit(1);
+          sent += static_cast<size_t>(n);
+        }
+      },
+      &from);
+  if (pid < 0) return false;
   size_t got = 0;
   while (got < size) {
-    const ssize_t n = read(fds[0], static_cast<unsigned char*>(out) + got, size - got);
+    const ssize_t n = read(from, static_cast<unsigned char*>(out) + got, size - got);
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  close(fds[0]);
+  close(from);
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return false;

@@ -44,6 +44,11 @@ using MachineReport = std::map<std::string, std::string>;
 MachineReport readMachineReport(const std::string& path);
 std::string reportValue(const MachineReport& report, const std::string& key);
 
+// Forks a child that runs `work(fd)` with the write end of a pipe, then
+// exits with 0; `fromChild` receives the read end (the caller's to close).
+// The child is the caller's to wait for or kill; -1 when no child started.
+pid_t forkChild(const std::function<void(int)>& work, int* fromChild);
+
 // Runs `work` in a forked child, which writes `size` bytes of its result at
 // `out` back to the parent; true when the child handed them whole and exited
 // with 0. `peakRssKb`, when given, receives the child's peak resident memory.

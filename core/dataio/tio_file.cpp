@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/dataio/tio_backend_local.h"
+#include "platform/win/winpath.h"
 
 // ---- Internal functions -----------------------------------------------------------
 
@@ -91,6 +92,10 @@ void _tioSetupFileOps(tioHANDLE* h) {
   struct stat st;
   switch (h->kind) {
     case TIO_KIND_FILE:
+      if (h->save) {
+        const int64_t size = winSaveSize(h->save);
+        return size < 0 || size > INT32_MAX ? -1 : static_cast<int32_t>(size);
+      }
       if (std::fflush(h->file) != 0) return -1;
       if (fstat(fileno(h->file), &st) != 0 || st.st_size > INT32_MAX) return -1;
       return static_cast<int32_t>(st.st_size);
@@ -117,9 +122,9 @@ void _tioFileNoteSize(tioHANDLE* h) {
 
 int _tioFileClose(tioHANDLE* h) {
   if (!h->file) return 1;
+  // A save's stream is the save's: its commit syncs and closes it.
   bool ok = std::fflush(h->file) == 0;
-  if (ok && h->tempName) ok = fsync(fileno(h->file)) == 0;
-  if (std::fclose(h->file) != 0) ok = false;
+  if (!h->save && std::fclose(h->file) != 0) ok = false;
   h->file = nullptr;
   return ok ? 1 : 0;
 }

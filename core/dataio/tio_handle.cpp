@@ -177,7 +177,7 @@ void _tioFreeRecord(tioHANDLE* h) {
   vekFree(h->lastError);
   vekFree(h->scratch);
   vekFree(h->spans);
-  vekFree(h->tempName);
+  winSaveAbort(h->save);
   vekFree(h->readAhead);
   if (h->kind == TIO_KIND_MEMORY) vekFree(h->data);
   h->magic = 0;
@@ -294,12 +294,12 @@ int tiohTermHandle(tioHANDLE* h) {
   switch (h->kind) {
     case TIO_KIND_FILE: {
       result = _tioFileClose(h);
-      if (h->tempName) {
-        // Written under a temporary name: the target is replaced only by a
-        // complete file.
-        bool keep = result && !(h->flags & TIO_ERROR) && !(h->flags & TIO_DELETE);
-        if (keep && winRename(h->tempName, h->fileName) != 0) result = 0;
-        if (!keep || !result) winRemove(h->tempName);
+      if (h->save) {
+        // The target is replaced only by a complete file.
+        const bool keep = result && !(h->flags & TIO_ERROR) && !(h->flags & TIO_DELETE);
+        if (keep) result = winSaveCommit(h->save) ? 1 : 0;
+        else winSaveAbort(h->save);
+        h->save = nullptr;
       }
       if (_writes(h) && (h->flags & TIO_ERROR)) result = 0;
       if (!result) tioError("Can't close file %s", h->fileName);

@@ -8,6 +8,8 @@
 
 #include "core/dataio/tio.h"
 
+struct winSAVE;
+
 // ---- Types ------------------------------------------------------------------
 
 // The 25 stream operations, in their fixed order. Entries 1, 2, 8 (12, 13, 19)
@@ -103,7 +105,7 @@ struct tioHANDLE {
   int32_t position;
   int32_t size;              // memory: bytes of data; read-only files: size at open
   int32_t capacity;          // memory: bytes allocated
-  char* tempName;            // files written under a temporary name until closed
+  winSAVE* save;             // files written: the save that replaces the file when closed
   unsigned char* readAhead;  // files and descriptors opened for reading: bytes read ahead
   int32_t readFill;
   int32_t readAt;

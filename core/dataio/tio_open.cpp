@@ -16,7 +16,6 @@ namespace {
 
 tioPACKLOOKUP s_lookup = nullptr;
 tioPACKUNSCRAMBLE s_unscramble = nullptr;
-unsigned s_tempCounter = 0;
 
 }  // namespace
 
@@ -166,27 +165,22 @@ tioHANDLE* tioInitFile(const char* name, uint32_t mode) {
     return nullptr;
   }
   if (mode & TIO_UPDATE) fm[2] = '+';
-  // A new file is written beside its target and renamed over it on close.
-  std::string temp;
-  if (fm[0] == 'w') {
-    temp = std::string(name) + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++s_tempCounter);
-  }
-  FILE* file = winFopen(temp.empty() ? name : temp.c_str(), fm);
+  // A new file is a save: it replaces its target whole when closed.
+  winSAVE* save = fm[0] == 'w' ? winSaveBegin(name) : nullptr;
+  FILE* file = save ? winSaveStream(save) : fm[0] == 'w' ? nullptr : winFopen(name, fm);
   if (!file) {
+    winSaveAbort(save);
     vekErrorCode = VEK_ERR_OPEN;
     return nullptr;
   }
   tioHANDLE* h = _tioCreateRecord(mode);
-  if (h && !temp.empty() && !(h->tempName = vekStrDup(temp.c_str()))) {
-    _tioFreeRecord(h);
-    h = nullptr;
-  }
   if (!h) {
-    std::fclose(file);
-    if (!temp.empty()) winRemove(temp.c_str());
+    if (save) winSaveAbort(save);
+    else std::fclose(file);
     vekErrorCode = VEK_ERR_MEMORY;
     return nullptr;
   }
+  h->save = save;
   h->kind = TIO_KIND_FILE;
   h->file = file;
   vekStrCopy(h->fileName, sizeof(h->fileName), name);

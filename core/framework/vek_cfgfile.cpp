@@ -222,14 +222,17 @@ StoreRead readStoreFile(vekPtrInt kind, const char* name, std::string* why) {
 std::string backupName(const char* name) { return std::string(name) + ".bak"; }
 std::string damagedName(const char* name) { return std::string(name) + ".damaged"; }
 
-bool writeImage(const char* name, const std::vector<uint8_t>& image) {
+// With `backup`, the file as it was becomes "<name>.bak" once the new image
+// is safe on disk: a failed save leaves both files as they were.
+bool writeImage(const char* name, const std::vector<uint8_t>& image, bool backup) {
   std::string folder(name);
   size_t cut = folder.find_last_of("/\\");
   if (cut != std::string::npos && cut > 0) {
     folder.resize(cut);
     winMkdirs(folder.c_str());
   }
-  return winWriteFileAtomic(name, image.data(), image.size());
+  // A failed copy does not stop the save.
+  return winWriteFileAtomic(name, image.data(), image.size(), backup ? backupName(name).c_str() : nullptr);
 }
 
 void warnStore(const char* format, ...) VEK_PRINTF(1, 2);
@@ -336,15 +339,9 @@ int _veksWriteMemory(vekPtrInt kind, std::vector<uint8_t>* out) {
 int _veksWriteFile(vekPtrInt kind, const char* fileName, int32_t backup) {
   vekCFGSTORE* store = vekCfgGetStore(kind);
   if (!store || store->magic != VEKCFG_MAGIC || !fileName || isKept(store, fileName)) return 0;
-  if (backup) {
-    std::vector<uint8_t> old;
-    std::string why;
-    // A failed copy does not stop the save.
-    if (readFileImage(fileName, &old, &why) == FileRead::Read) writeImage(backupName(fileName).c_str(), old);
-  }
   std::vector<uint8_t> image;
   if (!_veksWriteMemory(kind, &image)) return 0;
-  return writeImage(fileName, image) ? 1 : 0;
+  return writeImage(fileName, image, backup != 0) ? 1 : 0;
 }
 
 // A damaged, missing or unreadable file never stops the program. The user's

@@ -220,7 +220,8 @@ void vekCfgSetMissingCB(vekCFGMISSINGCB callback);
 // exists but cannot be read is left alone: the defaults stay in memory and
 // the store is not written over that file until it is read again.
 int _veksReadFile(vekPtrInt storeKind, const char* fileName, int32_t quiet);
-// Writes atomically; with backup first copies the existing file to "<name>.bak".
+// Writes atomically; with backup the existing file becomes "<name>.bak" once
+// the new one is safe (a failed save leaves both as they were).
 // Refuses a file that the last read left alone.
 int _veksWriteFile(vekPtrInt storeKind, const char* fileName, int32_t backup);
 

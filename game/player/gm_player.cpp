@@ -517,27 +517,6 @@ class Writer {
 
 // ---- internal functions: files ---------------------------------------------
 
-// Copies a whole file over another (replaced whole or not at all).
-bool copyFile(const std::string& from, const std::string& to) {
-  FILE* f = winFopen(from.c_str(), "rb");
-  if (!f) return false;
-  std::vector<char> bytes;
-  char buffer[8192];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-  const bool read = !std::ferror(f);
-  std::fclose(f);
-  return read && winWriteFileAtomic(to.c_str(), bytes.data(), bytes.size());
-}
-
-// The file as it is becomes the backup: a second name of its bytes, which
-// the save leaves alone (it renames a new file over the first name); a copy
-// where the file system has no second names. The save's synced rename in
-// the same folder makes the name durable; a crash before it leaves the
-// older backup beside a whole profile.
-bool keepBackup(const std::string& file, const std::string& backup) {
-  return winLinkAtomic(file.c_str(), backup.c_str()) || copyFile(file, backup);
-}
-
 gmPLAYER* loadFile(const std::string& path, bool fallBack) {
   Stream s(path.c_str(), TIO_READ | TIO_BINARY);
   if (!s.get()) return nullptr;
@@ -670,21 +649,27 @@ int32_t gmPlayerSave(const char* file, gmPLAYER* player) {
   if (!player) return 0;
   const std::string target = file ? file : player->file;
   if (target.empty()) return 0;
-  if (winExists(target.c_str()) && !keepBackup(target, withExt(target, GM_PLAYER_BACKUP_EXT)))
-    vekWarning("Can't keep a copy of %s", target.c_str());
   // The first profile folder may not exist yet (a new configuration folder).
   winMkdirs(folderOf(target).c_str());
   player->lastTrack = gmGetCurTrack();
   player->lastCar = gmGetCurCar();
   player->lastAILevel = gmGetAILevel();
   // Built in memory, where each chunk's size is filled in without touching
-  // the disk; then written once under a temporary name, synced and renamed
-  // over the target. Any failure leaves the target as it was.
+  // the disk; then saved whole, the file as it was becoming the backup once
+  // the new bytes are safe. Any failure leaves both files as they were.
   Stream s(TIO_WRITE | TIO_BINARY);
   if (!s.get()) return 0;
   const bool whole = Writer(s.get()).write(*player) && !s.failed();
-  const bool saved = whole && tiohMemFlushFile(s.get(), target.c_str(), 0) == 1;
+  const int32_t size = tiohGetFileSize(s.get());
+  const void* bytes = tiohGetMemoryPtr(s.get());
+  const std::string backup = withExt(target, GM_PLAYER_BACKUP_EXT);
+  const bool existed = winExists(target.c_str());
+  bool backupKept = false;
+  const bool saved = whole && size > 0 && bytes &&
+                     winWriteFileAtomic(target.c_str(), bytes, size_t(size), backup.c_str(), &backupKept);
   s.close();
+  if (whole && !saved) tioError("Error saving file %s (disk full?)", target.c_str());
+  else if (existed && !backupKept) vekWarning("Can't keep a copy of %s", target.c_str());
   return saved ? 1 : 0;
 }
 

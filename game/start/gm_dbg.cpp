@@ -254,14 +254,13 @@ std::string nextShotName(const char* extension) {
 }
 
 // Mode GM_SHOT_PXA: a picture file in picture format 2 (RGB888); mode
-// GM_SHOT_TGA: the kept image in format 2 as a TGA file. Written under a
-// temporary name beside the target, then renamed: a shot is whole or absent.
+// GM_SHOT_TGA: the kept image in format 2 as a TGA file. The picture writers
+// save through a temporary file and a rename: a shot is whole or absent.
 bool writeShot(int32_t mode, const pxaPICTURE& picture, const std::string& path) {
-  const std::string temporary = path + ".tmp";
   bool ok = false;
   if (mode == GM_SHOT_PXA) {
     imIMAGE* image = pxaPXA2Image(&picture);
-    ok = image && pxaApplyImgFormat(&image->format, PXA_FMT_RGB888) && pxaWriteImage(image, temporary.c_str());
+    ok = image && pxaApplyImgFormat(&image->format, PXA_FMT_RGB888) && pxaWriteImage(image, path.c_str());
     imDestroyImage(image);
   } else {
     const auto width = static_cast<int32_t>(picture.header.width),
@@ -272,10 +271,8 @@ bool writeShot(int32_t mode, const pxaPICTURE& picture, const std::string& path)
     }
     if (!g_shotImage) g_shotImage = imCreateImage(width, height);
     ok = g_shotImage && pxaPXACopyToImage(&picture, g_shotImage) &&
-         pxaApplyImgFormat(&g_shotImage->format, PXA_FMT_RGB888) && tgaWriteImage(g_shotImage, temporary.c_str());
+         pxaApplyImgFormat(&g_shotImage->format, PXA_FMT_RGB888) && tgaWriteImage(g_shotImage, path.c_str());
   }
-  ok = ok && winRename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) winRemove(temporary.c_str());
   return ok;
 }
 

@@ -1,10 +1,14 @@
 // PNG writing through libpng's simplified interface: the pixels become RGB
-// rows, libpng writes them to a temporary name, a rename puts the file in place.
+// rows, libpng encodes them in memory, the path layer's save puts the file
+// in place whole.
 #include "platform/png/pngfile.h"
 
 #include <png.h>
 
-#include <cstdio>
+#include "platform/win/winpath.h"
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 // ---- internal functions ----------------------------------------------------
@@ -36,16 +40,19 @@ bool pngWriteRgb(const char* path, const uint32_t* pixels, int32_t width, int32_
   image.width = png_uint_32(width);
   image.height = png_uint_32(height);
   image.format = PNG_FORMAT_RGB;
-  const std::string temporary = std::string(path) + ".tmp";
-  if (!png_image_write_to_file(&image, temporary.c_str(), 0, rgb.data(), png_int_32(width) * 3, nullptr)) {
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> encoded;
+  bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), png_int_32(width) * 3, nullptr);
+  if (ok) {
+    encoded.resize(size);
+    ok = png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), png_int_32(width) * 3, nullptr);
+  }
+  if (!ok) {
     const std::string reason = image.message[0] ? image.message : "libpng failed";
     png_image_free(&image);
-    std::remove(temporary.c_str());
-    return fail(error, "cannot write " + temporary + ": " + reason);
+    return fail(error, "cannot encode " + std::string(path) + ": " + reason);
   }
-  if (std::rename(temporary.c_str(), path) != 0) {
-    std::remove(temporary.c_str());
-    return fail(error, "cannot rename " + temporary + " to " + path);
-  }
+  if (!winWriteFileAtomic(path, encoded.data(), size))
+    return fail(error, "cannot write " + std::string(path) + ": " + std::strerror(errno));
   return true;
 }

@@ -1,8 +1,8 @@
 // The path layer at the OS boundary. Data names use '\' and were matched
 // without case on the original platform; here each component is looked up in
 // its real directory (exact name first, then a case-blind scan), so that data
-// written for either platform opens unchanged. POSIX only; no state beyond a
-// counter for temporary names.
+// written for either platform opens unchanged. POSIX only; no state. Saves
+// (winWriteFileAtomic and its kin) live in winsave.cpp.
 #include "platform/win/winpath.h"
 
 #include <dirent.h>
@@ -10,15 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 // ---- internal functions ----------------------------------------------------
 
 namespace {
-
-std::atomic<unsigned> g_tempCounter{0};
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -71,20 +68,6 @@ std::string parentOf(const std::string& path) {
   if (p == std::string::npos) return ".";
   if (p == 0) return "/";
   return path.substr(0, p);
-}
-
-bool writeAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -238,64 +221,6 @@ bool winListDir(const char* folder, std::vector<winDIRENTRY>* out) {
   closedir(d);
   // Directory order differs between file systems; callers get byte order.
   std::sort(out->begin(), out->end(), [](const winDIRENTRY& a, const winDIRENTRY& b) { return a.name < b.name; });
-  return true;
-}
-
-bool winWriteFileAtomic(const char* name, const void* data, size_t size) {
-  if (!name || !*name || (size > 0 && !data)) return false;
-  std::string target = winResolvePath(name);
-  if (target.empty() || target.back() == '/') return false;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + ".~tmp." + std::to_string(static_cast<long>(getpid())) + "." +
-           std::to_string(g_tempCounter.fetch_add(1));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  // An existing file keeps its permissions.
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) (void)fchmod(fd, st.st_mode & 07777);
-  bool ok = writeAll(fd, data, size) && fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable; failure here no longer loses data.
-  int dfd = ::open(parentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    (void)fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
-}
-
-bool winLinkAtomic(const char* existing, const char* name) {
-  if (!existing || !*existing || !name || !*name) return false;
-  const std::string from = winResolvePath(existing), target = winResolvePath(name);
-  if (target.empty() || target.back() == '/') return false;
-  struct stat file, there;
-  if (::stat(from.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
-  // Already one file: a rename between two names of it would do nothing and
-  // leave the temporary name behind.
-  if (::stat(target.c_str(), &there) == 0 && there.st_dev == file.st_dev && there.st_ino == file.st_ino)
-    return true;
-  std::string temp;
-  bool linked = false;
-  for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
-    temp = target + ".~lnk." + std::to_string(static_cast<long>(getpid())) + "." +
-           std::to_string(g_tempCounter.fetch_add(1));
-    linked = ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    if (!linked && errno != EEXIST) return false;
-  }
-  if (!linked) return false;
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
   return true;
 }
 

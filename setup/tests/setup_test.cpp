@@ -5,6 +5,7 @@
 
 #include "core/framework/vekapp.h"
 #include "platform/win/winregistry.h"
+#include "testing/killsave.h"
 #include "testing/scratch.h"
 
 #include <gtest/gtest.h>
@@ -221,35 +222,64 @@ TEST(SetupEditor, WritesBesideALinkTargetKeepingTheMode) {
       EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   // A folder that cannot take the temporary file leaves the script as it was.
   EXPECT_FALSE(setupWriteScript(dir + "/missing/config.gm", "x", &why));
-  EXPECT_NE(why.find("cannot create"), std::string::npos);
+  EXPECT_NE(why.find("cannot write"), std::string::npos);
 }
 
-TEST(SetupEditor, KilledWriterLeavesAWholeScript) {
-  const std::string path = scratchDir("editor/kill") + "/config.gm";
-  const std::string a = std::string(200000, 'a') + "\r\n";
-  const std::string b = std::string(300000, 'b') + "\r\n";
+namespace {
+
+// The DblClick value "config.gm" reads as (-1 when it does not read whole).
+int32_t dblClickOf(const std::string& script) {
+  std::vector<int32_t> values(SETUP_OPTIONS, -1);
+  setupReadValues(script, values.data());
+  for (int i = 0; i < SETUP_OPTIONS; ++i)
+    if (std::string(setupOptions[i].key) == "DblClick") return values[size_t(i)];
+  return -1;
+}
+
+// A script as the editor writes it: its setting line after a long comment.
+std::string scriptWith(int32_t dblClick, size_t comment) {
+  return "# " + std::string(comment, 'c') + "\r\nSet \"DblClick\" " + std::to_string(dblClick) + "\r\n";
+}
+
+}  // namespace
+
+TEST(SetupEditor, KilledWritersLeaveAWholeScriptAndOneTemporaryAtMost) {
+  const std::string dir = scratchDir("editor/kill");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = dir + "/config.gm";
+  const std::string a = scriptWith(32, 200000), b = scriptWith(48, 300000);
   std::string why;
-  ASSERT_TRUE(setupWriteScript(path, a, &why));
-  std::mt19937 random(74);
-  for (int round = 0; round < 12; ++round) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int i = 0;; ++i) setupWriteScript(path, i % 2 ? a : b, &why);
-    }
-    usleep(1000 + random() % 20000);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    const std::string now = readText(path);
-    EXPECT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
-  }
+  ASSERT_TRUE(setupWriteScript(path, a, &why)) << why;
+  drovak::testing::KillPlan plan;
+  plan.seed = 74;
+  const std::string problem = drovak::testing::killDuringSaves(
+      plan, [&](uint64_t i) { setupWriteScript(path, i % 2 ? a : b, &why); },
+      [&](int) {
+        const std::string now = readText(path);
+        std::string wrong;
+        if (now != a && now != b) wrong = "the script holds " + std::to_string(now.size()) + " other bytes; ";
+        else if (dblClickOf(now) != (now == a ? 32 : 48)) wrong = "the script reads otherwise; ";
+        if (drovak::testing::strayNames(dir, {"config.gm"}).size() > 1) wrong += "more than one temporary file";
+        return wrong;
+      });
+  EXPECT_EQ(problem, "");
   // The next write clears what the killed writers left.
   ASSERT_TRUE(setupWriteScript(path, a, &why));
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
-    names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"config.gm"});
+  EXPECT_EQ(drovak::testing::strayNames(dir, {"config.gm"}), std::vector<std::string>{});
+}
+
+TEST(SetupEditor, AWriteFailingAtAnyByteLeavesTheScriptAsItWas) {
+  const std::string dir = scratchDir("editor/fail");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = dir + "/config.gm";
+  const std::string a = scriptWith(32, 1500), b = scriptWith(48, 2500);
+  std::string why;
+  ASSERT_TRUE(setupWriteScript(path, a, &why)) << why;
+  EXPECT_EQ(drovak::testing::failEveryWrite([&] { return setupWriteScript(path, b, &why); }, {path}, dir), "");
+  EXPECT_EQ(readText(path), a);
+  EXPECT_NE(why.find("cannot write " + path), std::string::npos) << why;
 }
 
 TEST(SetupRemoval, NoLinkFollowedCaseIgnoredEachTriedOnce) {

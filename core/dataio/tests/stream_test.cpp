@@ -452,10 +452,11 @@ TEST_F(Stream, WritesReplaceTheTargetOnlyWhenComplete) {
   tiohbWriteWord(h, 0x0201);
   EXPECT_EQ(tiohTermHandle(h), 1);
   EXPECT_EQ(readBytes(path), (std::vector<uint8_t>{1, 2}));
-  // No temporary file is left beside it.
+  // No temporary file is left beside it (a temporary name holds the target's).
   std::vector<winDIRENTRY> entries;
   ASSERT_TRUE(winListDir(scratchPath("").c_str(), &entries));
-  for (const winDIRENTRY& e : entries) EXPECT_EQ(e.name.find(".tmp"), std::string::npos) << e.name;
+  for (const winDIRENTRY& e : entries)
+    EXPECT_TRUE(e.name == "atomic.bin" || e.name.find("atomic.bin") == std::string::npos) << e.name;
   // Delete on close.
   h = tioInitFile(path.c_str(), TIO_READ | TIO_BINARY | TIO_DELETE);
   ASSERT_NE(h, nullptr);

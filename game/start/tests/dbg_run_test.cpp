@@ -6,6 +6,7 @@
 // before and after differ across the view) and "F" steps one frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -99,7 +100,12 @@ TEST(DebugTools, TheScreenshotKeyWritesTheNextFreeNumberedFile) {
   EXPECT_EQ(image->width, 800);  // the headless display mode
   EXPECT_EQ(image->height, 600);
   imDestroyImage(image);
-  EXPECT_FALSE(fs::exists(shotPath(config, 2) + ".tmp"));
+  // The earlier shot and the new one, nothing left beside them.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(fs::path(shotPath(config, 2)).parent_path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Shot0001.tga", "Shot0002.tga"}));
 }
 
 // Developer mode: "I" typed in the race frees the camera (and freezes the

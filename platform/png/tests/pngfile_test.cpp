@@ -1,8 +1,10 @@
 // Tests of the PNG writer: the file libpng reads back holds the pixels in
 // order with the top row first; bad sizes and unwritable places are refused
-// and leave nothing behind.
+// and leave nothing behind; a writer killed at any moment leaves a whole
+// shot, and one whose writes fail after any number of bytes none.
 #include "platform/png/pngfile.h"
 
+#include "testing/killsave.h"
 #include "testing/scratch.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,64 @@ TEST(PngFile, BadRequestsAreRefusedAndLeaveNothing) {
     EXPECT_FALSE(error.empty());
   }
   EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// Two frames of different sizes and colours, and the colour of the first
+// pixel of a file as libpng reads it (1 when it does not read).
+struct Frames {
+  std::vector<uint32_t> dark = std::vector<uint32_t>(320 * 240, 0x000000u);
+  std::vector<uint32_t> light = std::vector<uint32_t>(300 * 200, 0xFFFFFFu);
+  bool write(const std::string& path, bool isDark) const {
+    std::string error;
+    return isDark ? pngWriteRgb(path.c_str(), dark.data(), 320, 240, &error)
+                  : pngWriteRgb(path.c_str(), light.data(), 300, 200, &error);
+  }
+};
+uint32_t firstPixel(const std::string& path) {
+  std::vector<uint32_t> read;
+  uint32_t width = 0, height = 0;
+  return readBack(path, &read, &width, &height) && !read.empty() ? read[0] : 1u;
+}
+
+TEST(PngFile, KilledWritersLeaveAWholeShotAndOneTemporaryAtMost) {
+  const std::string dir = drovak::testing::scratchDir("killed");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = dir + "/end.png";
+  const Frames frames;
+  ASSERT_TRUE(frames.write(path, true));
+  const std::string a = drovak::testing::readFiles({path}).at(path).value_or("");
+  ASSERT_TRUE(frames.write(path, false));
+  const std::string b = drovak::testing::readFiles({path}).at(path).value_or("");
+  drovak::testing::KillPlan plan;
+  plan.seed = 7551;
+  const std::string problem = drovak::testing::killDuringSaves(
+      plan, [&](uint64_t i) { frames.write(path, i % 2 != 0); },
+      [&](int) {
+        const auto now = drovak::testing::readFiles({path}).at(path);
+        std::string wrong;
+        if (!now || (*now != a && *now != b)) wrong = "the shot is not one of the two; ";
+        else if (firstPixel(path) != (*now == a ? 0x000000u : 0xFFFFFFu)) wrong = "the shot reads otherwise; ";
+        if (drovak::testing::strayNames(dir, {"end.png"}).size() > 1) wrong += "more than one temporary file";
+        return wrong;
+      });
+  EXPECT_EQ(problem, "");
+  ASSERT_TRUE(frames.write(path, true));
+  EXPECT_EQ(drovak::testing::strayNames(dir, {"end.png"}), std::vector<std::string>{});
+}
+
+TEST(PngFile, AWriteFailingAtAnyByteLeavesTheShotAsItWas) {
+  const std::string dir = drovak::testing::scratchDir("failing");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = dir + "/end.png";
+  std::vector<uint32_t> small(40 * 30);
+  for (size_t i = 0; i < small.size(); ++i) small[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;  // not to compress
+  std::string error;
+  const auto save = [&] { return pngWriteRgb(path.c_str(), small.data(), 40, 30, &error); };
+  EXPECT_EQ(drovak::testing::failEveryWrite(save, {path}, dir), "");
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
 }
 
 }  // namespace

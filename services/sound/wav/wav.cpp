@@ -1,6 +1,9 @@
 // wav: RIFF WAVE reading (a chunk walk that trusts no size) and writing.
-// Depends on the standard library and sound8's format record.
+// Depends on the standard library, sound8's format record and the path
+// layer's save.
 #include "services/sound/wav/wav.h"
+
+#include "platform/win/winpath.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -174,15 +177,6 @@ std::vector<uint8_t> wavWrite(const sd8WaveFormat& format, const uint8_t* data, 
 }
 
 int32_t wavWriteFile(const std::string& path, const sd8WaveFormat& format, const uint8_t* data, size_t bytes) {
-  std::vector<uint8_t> file = wavWrite(format, data, bytes);
-  std::string temp = path + ".tmp";
-  FILE* f = fopen(temp.c_str(), "wb");
-  if (!f) return WAV_ERR_OPEN;
-  bool ok = fwrite(file.data(), 1, file.size(), f) == file.size();
-  ok = fclose(f) == 0 && ok;
-  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-    remove(temp.c_str());
-    return WAV_ERR_OPEN;
-  }
-  return WAV_OK;
+  const std::vector<uint8_t> file = wavWrite(format, data, bytes);
+  return winWriteFileAtomic(path.c_str(), file.data(), file.size()) ? WAV_OK : WAV_ERR_OPEN;
 }
