@@ -232,6 +232,9 @@ uint32_t tiohbReadDWordHFHF(tioHANDLE* h);
 // always terminated. Result: the bytes taken from the stream (the terminator
 // included); 0 only when nothing was left.
 int tiohbReadString(tioHANDLE* h, char* buffer, int max);
+// Characters a text line (tiohReadLine) or a binary variable's string may
+// hold: read whole up to this, refused past it with the handle in error.
+constexpr int32_t TIO_LINE_MAX = 1 << 24;
 int tiohbReadPoint2D(tioHANDLE* h, float* out);
 int tiohbReadPoint3D(tioHANDLE* h, float* out);
 int tiohbReadPoint3DZY(tioHANDLE* h, float* out);

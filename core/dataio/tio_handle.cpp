@@ -132,6 +132,7 @@ tioHANDLE* _tioCreateRecord(uint32_t mode) {
     h->terminator = '\n';
     h->quotes = vekStrDup("\"\"");
     h->lineBuffer = static_cast<char*>(vekCalloc(1, TIO_LINE_BUFFER));
+    h->lineCapacity = h->lineBuffer ? TIO_LINE_BUFFER : 0;
     h->variables = tioVListCreate();
     h->keywords = tioVListCreate();
     ok = h->quotes && h->lineBuffer && h->variables && h->keywords;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "core/dataio/tio.h"
 
@@ -82,7 +83,7 @@ struct _tioSPAN {
 
 using tioLINECB = int32_t (*)(const char* line, vekPtrInt user);
 
-constexpr int TIO_LINE_BUFFER = 4096;
+constexpr int TIO_LINE_BUFFER = 4096;  // a text handle's first line buffer; it grows to TIO_LINE_MAX
 constexpr int TIO_SCRATCH = 1024;
 constexpr int TIO_NAME_MAX = 256;
 constexpr int TIO_SAVED_CONSTANTS = 32;
@@ -112,6 +113,7 @@ struct tioHANDLE {
   int32_t readAheadSize;  // bytes of readAhead
   // Text reader and writer.
   char* lineBuffer;
+  int32_t lineCapacity;  // bytes of lineBuffer
   char* readPointer;
   tioLINECB lineCallback;
   vekPtrInt lineUser;
@@ -185,6 +187,20 @@ inline void _tioSkipPeeked(tioHANDLE* h, int32_t n) {
   if (h->kind == TIO_KIND_FD || h->kind == TIO_KIND_FILE) h->readAt += n;
   h->position += n;
 }
+
+// Reads up to and including the stream's terminator into *buffer, grown
+// with vekRealloc from *capacity bytes (null and 0 to start) as the line
+// needs, always terminated, CR LF read as LF on text streams. The bytes
+// taken from the stream; 0 at its end; TIO_WHOLE_TOO_LONG when the line
+// passes TIO_LINE_MAX characters (the handle's error state is set then),
+// TIO_WHOLE_NO_MEMORY when the buffer cannot grow. The one line reader of
+// the library: nothing is cut at a fixed buffer.
+constexpr int32_t TIO_WHOLE_TOO_LONG = -1;
+constexpr int32_t TIO_WHOLE_NO_MEMORY = -2;
+int32_t _tioReadWhole(tioHANDLE* h, char** buffer, int32_t* capacity);
+
+// The formatted text whole, however long (the writers' printf forms).
+std::string _tioVFormat(const char* format, va_list args);
 
 // Error state helpers of the back ends.
 void _tioShortRead(tioHANDLE* h);

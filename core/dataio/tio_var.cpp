@@ -141,21 +141,20 @@ int32_t _stringHandler(tioVAR* var, uint32_t op, void* data) {
     case TIO_VOP_READTEXT: return _textForm(var, op, h);
     case TIO_VOP_WRITEBIN: return tiohbWriteString(h, var->value.s ? var->value.s : "") != 0;
     case TIO_VOP_READBIN: {
-      char buffer[1024];
-      int got = tiohbReadString(h, buffer, sizeof(buffer));
-      if (got <= 0 || tiohGetErrorState(h)) return 0;
-      // A longer text is cut, and its rest is passed over so the stream stays in step.
-      if (got == static_cast<int>(sizeof(buffer)) - 1 && std::strlen(buffer) == sizeof(buffer) - 1) {
-        int ch;
-        do ch = tiohbReadByte(h);
-        while (ch > 0 && static_cast<char>(ch) != _tioH(h)->terminator);
+      // Read whole, as long as the writer made it.
+      char* text = nullptr;
+      int32_t capacity = 0;
+      const int32_t got = _tioReadWhole(_tioH(h), &text, &capacity);
+      if (got <= 0 || tiohGetErrorState(h)) {
+        if (got == TIO_WHOLE_TOO_LONG)
+          tioError("String longer than %i characters", static_cast<int>(TIO_LINE_MAX));
+        vekFree(text);
+        return 0;
       }
-      size_t len = std::strlen(buffer);
-      if (len > 0 && buffer[len - 1] == _tioH(h)->terminator) buffer[len - 1] = 0;
-      char* copy = vekStrDup(buffer);
-      if (!copy) return 0;
+      size_t len = std::strlen(text);
+      if (len > 0 && text[len - 1] == _tioH(h)->terminator) text[len - 1] = 0;
       vekFree(var->value.s);
-      var->value.s = copy;
+      var->value.s = text;
       return 1;
     }
     default: return 0;

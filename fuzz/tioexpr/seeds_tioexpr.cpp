@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
   std::string chain = "1";
   for (int i = 1; i < 600; ++i) chain += (i % 7 == 0 ? " * 2" : i % 3 == 0 ? " -\n1" : " + 1");
   writeTextSeed(argv[1], index++, (chain + "\n").c_str());
+  // A chain on one line longer than the reader's first line buffer (4096 bytes).
+  std::string ones = "1";
+  for (int i = 1; i < 2049; ++i) ones += "+1";
+  writeTextSeed(argv[1], index++, (ones + "\r\n" + ones).c_str());
   tioTerm(0);
   return 0;
 }

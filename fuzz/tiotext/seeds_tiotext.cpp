@@ -22,6 +22,12 @@ int main(int argc, char** argv) {
   int index = 0;
   for (const char* text : texts)
     for (int style : {0, 1, 2, 3, 0x80}) writeTextSeed(argv[1], index++, text, style);
+  // Lines longer than the reader's first line buffer (4096 bytes): a comment,
+  // a skipped one that once came in pieces, a word line without its line end.
+  const std::string filler(4095, 'c');
+  const std::string longLines =
+      "// " + filler + "\r\n#if 0\n" + filler + " #endif\n#endif\nword " + filler + " \"" + filler + "\"";
+  for (int style : {0, 0x80}) writeTextSeed(argv[1], index++, longLines.c_str(), style);
   // A byte list, written by its own writer.
   tioHANDLE* w = tioInitMemory(nullptr, 0, TIO_WRITE);
   tiohbWriteByte(w, 0);

@@ -93,6 +93,28 @@ TEST(SetupIni, KeysOfItsSectionWithoutCaseElseDefaults) {
   EXPECT_EQ(longer.build, std::string(SETUP_BUILD_MAX - 1, '7'));
 }
 
+// The settings file and the configuration script are read a whole line at a
+// time: a long line before a key hides nothing, whatever its line end.
+TEST(SetupIni, LongLinesHideNothing) {
+  const std::string filler(10000, 'c');
+  for (const char* end : {"\n", "\r\n"}) {
+    const std::string e = end;
+    const setupINI ini = setupParseIni("; " + filler + e + "[DKSetup]" + e + "Other=" + filler + e +
+                                       "Language=German" + e + filler);
+    EXPECT_EQ(ini.language, "German");
+    int32_t values[SETUP_OPTIONS];
+    for (int32_t& v : values) v = -1;
+    const std::string script = "# " + filler + e + "Set \"VIDEO_VSync\" 1" + e + "# " + filler;
+    setupReadValues(script, values);
+    int32_t vsync = -2;
+    for (int i = 0; i < SETUP_OPTIONS; ++i)
+      if (std::string(setupOptions[i].key) == "VIDEO_VSync") vsync = values[i];
+    EXPECT_EQ(vsync, 1);
+    EXPECT_EQ(setupRewriteScript(script, values),
+              "# " + filler + "\r\nSet \"VIDEO_VSync\" 1\r\n# " + filler + "\r\n");
+  }
+}
+
 TEST(SetupInstance, SameJobRaisesTheFirstAnotherRunsBeside) {
   const std::string name = "DKSetupTest." + std::to_string(getpid());
   ASSERT_FALSE(setupInstanceClaim(SETUP_LAUNCHER, name.c_str()));

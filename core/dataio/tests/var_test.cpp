@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/dataio/tests/tio_fixture.h"
@@ -96,6 +97,10 @@ TEST_F(Vars, BinaryFormsRoundTrip) {
   tioFillVar(add(TIO_T_DWORD), 0xFFFFFFFFu);
   tioFillVar(add(TIO_T_STRING), "text");
   add(TIO_T_STRING);  // no text reads back as an empty one
+  // Strings around the reader's first buffer (256) and the 1024 bytes it
+  // once cut at: read whole.
+  for (size_t length : {255u, 256u, 1023u, 1024u, 5000u})
+    tioFillVar(add(TIO_T_STRING), std::string(length, 's').c_str());
   tioFillVar(add(TIO_T_R2DV), v2);
   tioFillVar(add(TIO_T_R3DV), v3);
   tioFillVar(add(TIO_T_INTARRAY), 3, elements);
@@ -135,6 +140,21 @@ TEST_F(Vars, BinaryFormsRoundTrip) {
   }
   EXPECT_EQ(tiohWriteBinVar(w, nullptr), 0);
   tiohTermHandle(w);
+}
+
+// A string the stream's end cuts off before its terminator is damage,
+// wherever the cut falls against the reader's buffer.
+TEST_F(Vars, StringsCutByTheEndAreRefused) {
+  for (size_t length : {1u, 254u, 255u, 256u, 5000u}) {
+    const std::string bytes(length, 's');
+    tioHANDLE* r = tioInitMemory(bytes.data(), static_cast<int32_t>(bytes.size()), TIO_READ | TIO_BINARY);
+    tioVAR* v = tioCreateVar(TIO_T_STRING);
+    EXPECT_EQ(tiohReadBinVar(r, v), 0) << length;
+    EXPECT_EQ(v->value.s, nullptr) << length;
+    EXPECT_TRUE(tiohGetErrorState(r)) << length;
+    tioDestroyVar(v);
+    tiohTermHandle(r);
+  }
 }
 
 TEST_F(Vars, ArrayCountsFromAStreamAreChecked) {

@@ -84,6 +84,10 @@ tioVAR* tioGetVar(int32_t index);
 
 // ---- Reading ----------------------------------------------------------------
 
+// The next line that is not blank, a comment or a directive, read whole (up
+// to TIO_LINE_MAX characters; a longer one is refused, naming the file and
+// line, and stops the reader); 0 at the end or in error state. The line and
+// the pointers into it stay valid until the next read of a line.
 int tiohReadLine(tioHANDLE* h);
 int tiohSkipSpaces(tioHANDLE* h);
 int tiohReadChar(tioHANDLE* h, int spec);

@@ -91,6 +91,19 @@ static char* _readWord(tioHANDLE* h, const char* expected, bool thisLine) {
   return out;
 }
 
+// A line the reader cannot hold stops it, named by file and line whatever
+// the handle's report prefixes.
+static void _refuseLine(tioHANDLE* h, int32_t why) {
+  const char* name = tiohFileName(h);
+  if (!*name) name = "(text)";
+  if (why == TIO_WHOLE_TOO_LONG)
+    tioError("%s, line %i: longer than %i characters", name, static_cast<int>(h->line),
+             static_cast<int>(TIO_LINE_MAX));
+  else tioError("%s, line %i: not enough memory for the line", name, static_cast<int>(h->line));
+  h->lineBuffer[0] = 0;
+  h->flags |= TIO_ERROR;
+}
+
 // ---- Public functions: configuration ------------------------------------------
 
 bool _tioTextReading(const tioHANDLE* h) {
@@ -255,9 +268,13 @@ int tiohReadLine(tioHANDLE* h) {
     // line: the count names the line in the buffer (an include starts at 0).
     if (h->lineBuffer[0]) ++h->line;
     h->lineBuffer[0] = 0;
-    int n = src->op.readString(src, h->lineBuffer, TIO_LINE_BUFFER);
+    const int32_t n = _tioReadWhole(src, &h->lineBuffer, &h->lineCapacity);
+    h->readPointer = h->lineBuffer;  // the buffer may have moved
+    if (n < 0) {
+      _refuseLine(h, n);
+      return 0;
+    }
     if (n > 0) {
-      h->readPointer = h->lineBuffer;
       if (tiohSkipSpaces(h)) continue;
       if (h->lineCallback && h->lineCallback(h->lineBuffer, h->lineUser)) continue;
       if ((h->flags & TIO_PREPROCESS) && h->ifStack && h->includeStack) {

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/dataio/text/tiotext_local.h"
 
@@ -34,12 +35,11 @@ static void _put(tioHANDLE* h, const char* text) {
 void tiohPuts(tioHANDLE* h, const char* format, ...) {
   h = _tioH(h);
   if (!_writing(h) || !format) return;
-  char buffer[4096];
   va_list args;
   va_start(args, format);
-  vekVFormat(buffer, sizeof buffer, format, args);
+  const std::string text = _tioVFormat(format, args);
   va_end(args);
-  _put(h, buffer);
+  _put(h, text.c_str());
 }
 
 void tiohIndent(tioHANDLE* h, int delta) {

@@ -608,6 +608,30 @@ TEST_F(GameConfig, CommandFileLinesGoToTheFirstHandlerThatTakesThem) {
   framework.stop(drovak::testing::Parts::kMessages);
 }
 
+// Lines longer than the text reader's first buffer (4096 bytes) arrive whole:
+// the pieces of a long comment were taken for keywords and commands of their
+// own, and a long command was cut.
+TEST_F(GameConfig, LongLinesOfConfigAndCommandFilesArriveWhole) {
+  const std::string comment = "# " + std::string(5000, 'c') + " Quit";
+  gmPathInit();
+  reports_.clear();
+  EXPECT_EQ(readConfig(comment + "\r\nDatabase = \".\\Models\"\r\n" + comment), 1);
+  EXPECT_EQ(records(), "All|DB|" + config_ + "/Models|0\n");
+  EXPECT_TRUE(reports_.empty()) << reports_.front();
+
+  ASSERT_TRUE(framework.start({.parts = drovak::testing::Parts::kMessages, .messages = {100, 50, 50, 150, 0}}))
+      << framework.failure();
+  ASSERT_TRUE(gmpCreateAddress(GM_CLASS_COMMAND, 0, GMPA_SYSTEM, commandProc<0>, 0, 1));
+  drovak::testing::Reports reports(drovak::testing::Channels::kVekPrints);
+  g_done[0].clear();
+  const std::string quit = "Quit " + std::string(5000, 'q');
+  writeText(config_ + "/" GM_AUTOEXEC_GM, comment + "\n" + quit + "\r\n" + comment + "\n" + quit);
+  EXPECT_EQ(gmcExecFile(GM_AUTOEXEC_GM), 1);
+  EXPECT_EQ(g_done[0], (std::vector<std::string>{quit, quit}));
+  EXPECT_TRUE(reports.prints.empty()) << reports.prints.front();
+  framework.stop(drovak::testing::Parts::kMessages);
+}
+
 // ---- the debug log ----------------------------------------------------------------
 
 TEST_F(GameConfig, LogFiltersByLevelWritesThePrefixAndKeepsPercentSigns) {

@@ -206,3 +206,31 @@ TEST_F(Scripts, Constants) {
   EXPECT_EQ(scrpGetConst("MISSING"), 0);
   EXPECT_EQ(error(), "Error Variable MISSING not found");
 }
+
+// Lines longer than the text reader's first buffer (4096 bytes) compile
+// whole: a key of 2049 ones (4097 characters) once came in two pieces, the
+// first worth 2048 and the second a line of its own.
+TEST_F(Scripts, LongLinesCompileWhole) {
+  std::string sum = "1";
+  for (int n = 1; n < 2049; ++n) sum += "+1";
+  const std::string comment = "  // " + std::string(5000, 'c') + " Sum (Int) = 1";
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"LF", "Section Keys \"K\"\n" + comment + "\n  Sum (Int) = " + sum + "\nEnd\n"},
+      {"CR LF", "Section Keys \"K\"\r\n" + comment + "\r\n  Sum (Int) = " + sum + "\r\nEnd\r\n"},
+      {"no line end at the end", "Section Keys \"K\"\n  Sum (Int) = " + sum + "\n" + comment + "\nEnd"},
+  };
+  for (const Case& c : cases) {
+    g_errors.clear();
+    scrpSCRIPT* s = compile(c.text);
+    ASSERT_NE(s, nullptr) << c.name << ": " << error();
+    int32_t value = 0;
+    EXPECT_EQ(scrpGetInt(s, "K", "Sum", &value), 1) << c.name;
+    EXPECT_EQ(value, 2049) << c.name;
+    ASSERT_EQ(s->sectionCount, 1) << c.name;
+    EXPECT_EQ(s->sections[0].count, 1) << c.name;
+    scrpDestroy(s);
+  }
+}
