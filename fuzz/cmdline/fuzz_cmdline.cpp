@@ -1,4 +1,4 @@
-// Reads arbitrary bytes as a command line, cut at 4 KiB and at the first NUL,
+// Reads arbitrary bytes as a command line, cut at 64 KiB and at the first NUL,
 // through both readers: the argument list (every argument, option look-ups
 // with and without a prefix, option values, both case modes) and the
 // splitter (every argument with quotes kept and stripped, into a small and a
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr size_t kLineMax = 4096;
+constexpr size_t kLineMax = 1 << 16;  // text lines reach the parsers whole
 
 void readArgumentList(const char* line, bool caseSensitive) {
   VEKCommandLine cl;

@@ -1,4 +1,4 @@
-// Runs arbitrary bytes, cut at 4 KiB and at the first NUL, as a console
+// Runs arbitrary bytes, cut at 64 KiB and at the first NUL, as a console
 // line through the debug module's commands in developer mode (a load
 // already running, so "Map" goes through its name check and parse but
 // starts nothing). No line may make a settings lookup miss (a refused value
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr size_t kLineMax = 4096;
+constexpr size_t kLineMax = 1 << 16;  // text lines reach the parsers whole
 
 int32_t idle(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
 

@@ -1,4 +1,4 @@
-// Reads arbitrary bytes, cut at 4 KiB and at the first NUL, as a "TrackMP"
+// Reads arbitrary bytes, cut at 64 KiB and at the first NUL, as a "TrackMP"
 // line: the result is one of the parser's answers; a taken line has its kind
 // "map" or "menu" and every word terminated inside its field; a line of
 // another command leaves the record empty.
@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kLineMax = 4096;
+constexpr size_t kLineMax = 1 << 16;  // text lines reach the parsers whole
 
 bool terminated(const char (&field)[260]) { return std::memchr(field, 0, sizeof field) != nullptr; }
 
