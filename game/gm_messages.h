@@ -257,6 +257,9 @@ constexpr gmpMSG<const gmnRECV_REC> GMR_NET_CHAT{1007};
 // record, whose payload begins with the delay in milliseconds
 // (little-endian); GM_NET_RACE_START is the start itself.
 constexpr uint32_t GM_NET_ID_START = 9;
+// The host's base delay of the timed start: the window within which every
+// machine's start message must arrive for all to start together.
+constexpr int32_t GM_NET_START_DELAY_MS = 1000;
 constexpr gmpMSG<const gmnRECV_REC> GMR_NET_SYNCSTART{1008};
 // The host's timed commands to every player: race again and back to the
 // screens of the mode. With the received record (a body {delay ms, value},

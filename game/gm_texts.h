@@ -304,7 +304,10 @@ constexpr int32_t UI_TEXT_PLRPANEL_PREFIX = 41604, UI_TEXT_PLRPANEL_RANK = 41606
 // ---- The interface: the race HUD (ui/race) ----------------------------------
 // Texts of the language table.
 constexpr int32_t UI_TEXT_SHOT_SAVED = 20217, UI_TEXT_SHOT_FAILED = 20218;
-constexpr int32_t UI_TEXT_SESSION_KICKED = 44803, UI_TEXT_SESSION_HOST_LEFT = 44801, UI_TEXT_SESSION_LOST = 44802;
+// The race HUD's notice of a session that ended: the host ended it, the
+// connection was lost, any other end.
+constexpr int32_t UI_TEXT_SESSION_HOST_ENDED = 44803, UI_TEXT_SESSION_CONN_LOST = 44801,
+                  UI_TEXT_SESSION_ENDED = 44802;
 
 // ---- The interface: the in-race menu (ui/race) ------------------------------
 // Texts: the headings and captions of the rows, the texture qualities

@@ -365,6 +365,8 @@ p8Result Play8Fake::Flush() {
   return P8_OK;
 }
 
+p8Result Play8Fake::SimulateCut(uint16_t) { return P8_ERR_UNSUPPORTED; }
+
 // ---- the factory -------------------------------------------------------------
 
 std::vector<std::unique_ptr<Play8Fake>>& play8Fakes() {

@@ -143,6 +143,7 @@ class Play8Fake final : public p8Peer {
   void GetStats(p8Stats* stats) override;
   p8Result SetSendInterval(uint32_t ms) override;
   p8Result Flush() override;
+  p8Result SimulateCut(uint16_t port) override;  // P8_ERR_UNSUPPORTED: no wire to cut
 
  private:
   mutable std::mutex mutex_;

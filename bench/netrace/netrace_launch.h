@@ -1,11 +1,18 @@
 // The race harness's launcher: a network race of n machines, each a process
 // of this program (the host first, then the clients) on 127.0.0.1 with a
 // free port, each in a folder of its own, bounded in time; optionally one
-// client killed with SIGKILL a while after its race started. It reads back
-// what each machine reported and checks it: every machine that was not
-// killed had a race address number of its own from the lobby's start,
-// finished its race and saw every car of the race finish but the killed
-// one's, which it saw held. The benchmark and the tests run it.
+// client killed with SIGKILL, or its link cut both ways in the link
+// simulator, a while after its race started. It reads back what each
+// machine reported and checks it: every machine that was not killed or cut
+// had a race address number of its own from the lobby's start, finished its
+// race and saw every car of the race finish but the killed or cut one's,
+// which it saw held; and, judged by the clocks the machines report (one
+// monotonic clock: they are processes of one computer), that they started
+// within the timed start's window, that every remote car followed its
+// owner's within what the link's latency allows, that every chat line
+// arrived whole and in order everywhere, that every machine lists the
+// host's results, and that a cut client lost its session ("connection
+// lost") within the time-out. The benchmark and the tests run it.
 // Depends on the machine's options and report (netrace_process.h).
 // Errors: a machine that does not end within the bound is killed and the
 // race fails.
@@ -26,8 +33,12 @@ struct LaunchOptions {
   int32_t track = 0;
   float loss = 0.0f;
   int32_t delayMs = 0;
+  int32_t jitterMs = 0;
   int32_t kill = -1;       // the client killed mid-race (its slot), -1: none
   double killAfter = 3.0;  // s after it reported its race's start
+  int32_t cut = -1;        // the client whose link is cut mid-race (its slot), -1: none
+  double cutAfter = 3.0;   // s after it reported its race's start
+  int32_t chatLines = 0;   // each machine's numbered chat lines
   int32_t seconds = 90;    // each machine's bound
 };
 
@@ -59,7 +70,8 @@ std::string describeRace(const RaceOutcome& outcome);
 struct ProcessOptions;
 bool parseProcessArgs(int argc, char** argv, ProcessOptions* out);
 // The launcher's from `--race` arguments (--players n, --loss f, --delay ms,
-// --kill slot, --laps n, --bps n, --seconds s).
+// --jitter ms, --kill slot, --cut slot, --chat n, --laps n, --bps n,
+// --seconds s).
 bool parseLaunchArgs(int argc, char** argv, LaunchOptions* out);
 
 }  // namespace netrace

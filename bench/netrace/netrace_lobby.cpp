@@ -3,13 +3,17 @@
 // Depends on the lobby state, the game's network table and the profiles.
 #include "bench/netrace/netrace_lobby.h"
 
+#include <chrono>
+
 #include "core/framework/vek.h"
 #include "core/framework/vekcfg.h"
+#include "core/le.h"
 #include "core/messages/gmp.h"
 #include "game/gm.h"
 #include "game/gm_messages.h"
 #include "game/gm_nettable.h"
 #include "services/net/net.h"
+#include "ui/chat/ui_chat.h"
 #include "ui/lobby/ui_lobby.h"
 
 namespace netrace {
@@ -20,6 +24,8 @@ namespace {
 
 constexpr uint32_t kClass = 'NRLB';
 constexpr int32_t kPriority = 50;
+// What the address hears of the race: the game's own receivers get the same.
+constexpr gmpMSG<const gmnRECV_REC> kHeardStart{'NRst'}, kHeardChat{'NRch'};
 
 struct Seat {
   LobbyOptions options;
@@ -32,8 +38,11 @@ struct Seat {
   bool startAsked = false;  // the host asked for the locks and waits for them
   bool start = false;       // the JOIN came: the race starts on the next frame
   int32_t refused = 0;
+  RaceHeard heard;
 };
 Seat g;
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // ---- internal functions ----------------------------------------------------
 
@@ -80,6 +89,20 @@ int32_t hear(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt us
       return 1;
     }
     case GMR_NET_PLAYER_LEFT: ++g.left; return 1;
+    case kHeardStart: {
+      const gmnRECV_REC* r = kHeardStart.read(param);
+      if (g.heard.startHeard < 0 && r && r->payload && r->size >= 4) {
+        g.heard.startHeard = now();
+        g.heard.startDelayMs = static_cast<int32_t>(leGet32(r->payload));
+      }
+      return 1;
+    }
+    case kHeardChat: {
+      const gmnRECV_REC* r = kHeardChat.read(param);
+      gmrCHATMSG line{};
+      g.heard.chat.push_back(r && gmrChatReadRecord(r->payload, r->size, &line) ? line.text : "");
+      return 1;
+    }
     // Nothing refused: a map's set-up asks every address.
     default: return 1;
   }
@@ -166,6 +189,13 @@ void lobbyClose() {
   gmpDestroyAddress(kClass, g.address->number);
   g.address = nullptr;
 }
+
+bool lobbyHearRace() {
+  return g.address && gmNet().gmnRegisterMsg(static_cast<int32_t>(GM_NET_ID_START), kHeardStart, g.address) &&
+         gmNet().gmnRegisterMsg(GM_NET_ID_CHAT, kHeardChat, g.address);
+}
+
+const RaceHeard& lobbyHeard() { return g.heard; }
 
 netSESSION* lobbyFoundSession() { return g.found; }
 void lobbyForgetFound() {

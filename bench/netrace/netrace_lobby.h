@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct netSESSION;
 
@@ -41,6 +43,17 @@ bool lobbyEnter();
 bool lobbyFrame();
 // The lobby's address gone (the lobby's net messages with it).
 void lobbyClose();
+
+// Once the race started (its map loading): the address hears besides the
+// game the timed start and every chat record as they arrive, with this
+// machine's monotonic clock (s, the same clock in every process).
+bool lobbyHearRace();
+struct RaceHeard {
+  double startHeard = -1;  // the timed start arrived (-1: not yet)
+  int32_t startDelayMs = -1;
+  std::vector<std::string> chat;  // each record's text as read (empty: a record that did not read)
+};
+const RaceHeard& lobbyHeard();
 
 // The session a search found (null: none yet); lobbyForgetFound forgets
 // it and the connect's result.

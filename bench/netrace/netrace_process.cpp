@@ -15,6 +15,7 @@
 #include "bench/netrace/netrace_lobby.h"
 #include "cars/car.h"
 #include "core/framework/vekcfg.h"
+#include "core/framework/vekstr.h"
 #include "game/gm.h"
 #include "game/gm_nettable.h"
 #include "platform/play8/play8.h"
@@ -23,7 +24,10 @@
 #include "services/net/net_testface.h"
 #include "testing/gamerig.h"
 #include "testing/racedriver.h"
+#include "ui/chat/ui_chat.h"
+#include "ui/controls/ui_controls.h"
 #include "ui/lobby/ui_lobby.h"
+#include "ui/race/ui_race.h"
 
 namespace netrace {
 
@@ -42,7 +46,12 @@ constexpr double kClientLingers = 3.0;
 constexpr int32_t kNoGiveUp = 1 << 30;  // the run's bound is in seconds, not frames
 constexpr float kStep = 0.02f;
 constexpr int32_t kFramesPerSecond = 60;
-constexpr double kStagger = 0.8;  // s between the race numbers' leaving the start
+constexpr double kStagger = 0.8;       // s between the race numbers' leaving the start
+constexpr double kChatFirst = 1.0;     // s after the start, the first chat line
+constexpr double kChatEvery = 0.4;     // s between two chat lines
+constexpr double kSampleEvery = 0.25;  // s between two samples of every car's place
+// After the session was lost: the HUD's notice has a few frames to come up.
+constexpr double kNoticeWait = 2.0;
 #define NETRACE_SERVER "127.0.0.1"
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -62,6 +71,13 @@ Wire wire() {
   return w;
 }
 
+// Every car's place at a moment of the shared clock.
+struct Sample {
+  double clock;
+  int32_t number;
+  float x, y, z;
+};
+
 // A car of the race table as last seen.
 struct CarSeen {
   int32_t number = -1;  // its racer index, the race address number of its player
@@ -76,7 +92,7 @@ enum class Phase { kMenus, kSession, kGather, kRace, kClosed };
 
 class Machine {
  public:
-  explicit Machine(const ProcessOptions& o) : o_(o), name_("Racer" + std::to_string(o.slot)) {}
+  explicit Machine(const ProcessOptions& o) : o_(o), name_(machineName(o.slot)) {}
 
   void Frame(inp8Script& keyboard);
   int End(const drovak::testing::GameRun& run);
@@ -86,6 +102,10 @@ class Machine {
   void Session();
   void Gather();
   void Race(inp8Script& keyboard);
+  void Chat();
+  void SampleCars();
+  void Cut();
+  bool Lost();
   void Look();
   bool EveryCarInTheRaceFinished() const;
   void Close(const char* why);
@@ -108,6 +128,13 @@ class Machine {
   std::vector<CarSeen> cars_;
   std::string closedWhy_;
   std::string failure_;
+  int32_t chatSent_ = 0;
+  double nextSample_ = 0;
+  std::vector<Sample> samples_;
+  bool cutSeen_ = false;
+  double cutClock_ = -1, lostClock_ = -1;
+  bool lostBox_ = false;
+  std::string lostNotice_;
 };
 
 // ---- internal functions ----------------------------------------------------
@@ -196,6 +223,11 @@ void Machine::Gather() {
     return;
   }
   if (!lobbyFrame()) return;
+  if (!lobbyHearRace()) {
+    failure_ = "the race's net messages cannot be heard";
+    Close("lobby");
+    return;
+  }
   number_ = gmRaceNet_GetPlayerAddrNum(0);
   phase_ = Phase::kRace;
   Report(NETRACE_PHASE_LOADING);
@@ -218,6 +250,12 @@ void Machine::Race(inp8Script& keyboard) {
   }
   const raceCAR_INFO* own =
       driver_->playerCar() && !drovak::testing::gameBusy() ? raceFindEntry(driver_->playerCar()) : nullptr;
+  if (started_) {
+    Chat();
+    SampleCars();
+    Cut();
+    if (Lost()) return;
+  }
   if (started_ && !finished_ && own && own->state == RACE_FINISHED) {
     finished_ = true;
     finishAt_ = now();
@@ -244,6 +282,66 @@ void Machine::Race(inp8Script& keyboard) {
   if (o_.host && gmRaceNet_GetNumPlayers() > 1 && now() - allFinishedAt_ < kHostWaitsClients) return;
   if (!o_.host && now() - allFinishedAt_ < kClientLingers) return;
   Close("every car in the race finished");
+}
+
+// The numbered chat lines, a while apart, early in the race: all are out
+// long before the first car finishes.
+void Machine::Chat() {
+  if (chatSent_ >= o_.chatLines || now() < startAt_ + kChatFirst + kChatEvery * chatSent_) return;
+  gmrChatPostLocal(0, chatText(o_.slot, chatSent_).c_str());
+  ++chatSent_;
+}
+
+void Machine::SampleCars() {
+  const double t = now();
+  if (t < nextSample_ || drovak::testing::gameBusy()) return;
+  nextSample_ = t + kSampleEvery;
+  int32_t count = 0;
+  const raceCAR_INFO* table = raceGetTable(&count);
+  for (int32_t i = 0; table && i < count; ++i) {
+    const scnINSTANCE* car = table[i].car;
+    if (!car) continue;
+    const float* m = car->placement.m;
+    samples_.push_back(Sample{t, static_cast<int32_t>(car->number), m[12], m[13], m[14]});
+  }
+}
+
+// The launcher's cut: the client it names drops the host's datagrams, the
+// host that client's; the others go on.
+void Machine::Cut() {
+  if (o_.cutFile.empty() || cutSeen_) return;
+  std::FILE* f = std::fopen(o_.cutFile.c_str(), "r");
+  if (!f) return;
+  int port = 0;
+  const bool read = std::fscanf(f, "%d", &port) == 1;
+  std::fclose(f);
+  if (!read) return;
+  cutSeen_ = true;
+  p8Peer* peer = _netSystemPeer();
+  const bool victim = port == netSystemGetLocalPort();
+  if (!peer || (!victim && !o_.host)) return;
+  if (peer->SimulateCut(static_cast<uint16_t>(victim ? o_.port : port)) != P8_OK) {
+    failure_ = "the link could not be cut";
+    Close("cut");
+    return;
+  }
+  cutClock_ = now();
+  Report(NETRACE_PHASE_RACING);
+}
+
+// The session ended under the race: the HUD says why; the machine goes once
+// its notice is up (or after a while). True while it waits.
+bool Machine::Lost() {
+  if (!lobbyTerminated() || finished_) return false;
+  if (lostClock_ < 0) lostClock_ = now();
+  const gmpDIALOG* top = gmpGetTopDialog();
+  lostBox_ = lostBox_ || (top && top->self && top->self->proc == gmrMsgBoxProc);
+  // The notice's text while the game's texts are loaded.
+  if (lostNotice_.empty())
+    lostNotice_ = vekConvertPtr(
+        reinterpret_cast<const char*>(static_cast<vekPtrInt>(gmrSessionNoticeText(lobbyTermReason()))));
+  if (lostBox_ || now() - lostClock_ > kNoticeWait) Close("the session ended");
+  return true;
 }
 
 // The race table while the map is up, with each car's hold.
@@ -304,6 +402,30 @@ void Machine::Report(const char* phase, const drovak::testing::GameRun* run) con
   std::fprintf(f, "up_rate=%.1f\nrelayed_rate=%.1f\n", seconds > 0 ? up / seconds : 0.0,
                seconds > 0 ? relayed / seconds : 0.0);
   std::fprintf(f, "starts_refused=%d\n", int(lobbyStartsRefused()));
+  const RaceHeard& heard = lobbyHeard();
+  std::fprintf(f, "port_local=%d\nstart_heard=%.3f\nstart_delay=%d\nstart_clock=%.3f\n",
+               int(netSystemGetLocalPort()), heard.startHeard, int(heard.startDelayMs),
+               started_ ? startAt_ : -1.0);
+  std::fprintf(f, "cut_clock=%.3f\nlost_clock=%.3f\nlost_box=%d\nlost_notice=%s\n", cutClock_, lostClock_,
+               int(lostBox_), lostNotice_.c_str());
+  // The harness's chat lines heard (the race's own notices apart), by
+  // sender: the numbers of those that read whole; the others as they came.
+  std::vector<std::string> from(static_cast<size_t>(o_.players));
+  int32_t bad = 0;
+  for (const std::string& text : heard.chat) {
+    int32_t sender = -1, n = -1;
+    for (int32_t k = 0; k < o_.players && sender < 0; ++k)
+      if (text.rfind(machineName(k) + ">L", 0) == 0) sender = k;
+    if (sender < 0) continue;
+    const std::string prefix = machineName(sender) + ">";
+    if (std::sscanf(text.c_str() + prefix.size(), "L%*d-%d", &n) == 1 && text == prefix + chatText(sender, n)) {
+      from[size_t(sender)] += (from[size_t(sender)].empty() ? "" : ",") + std::to_string(n);
+    } else {
+      std::fprintf(f, "chat_bad_line%d=%s\n", int(bad++), text.c_str());
+    }
+  }
+  for (size_t k = 0; k < from.size(); ++k) std::fprintf(f, "chat_from%zu=%s\n", k, from[k].c_str());
+  std::fprintf(f, "chat_bad=%d\nchat_sent=%d\n", int(bad), int(chatSent_));
   std::fprintf(f, "players_left=%d\nclosed=%s\nended_reason=%d\nfailure=%s\n", int(lobbyLeftCount()),
                closedWhy_.c_str(), int(lobbyTermReason()), failure_.c_str());
   std::fprintf(f, "cars=%zu\n", cars_.size());
@@ -316,7 +438,15 @@ void Machine::Report(const char* phase, const drovak::testing::GameRun* run) con
 }
 
 int Machine::End(const drovak::testing::GameRun& run) {
-  const bool ok = run.rc == 0 && finished_ && failure_.empty();
+  const bool ok = run.rc == 0 && (finished_ || (cutClock_ >= 0 && lostClock_ >= 0)) && failure_.empty();
+  // The samples first: the report's last phase says both are there.
+  const std::string samples = o_.home + "/samples.txt", tmp = samples + ".tmp";
+  if (std::FILE* f = std::fopen(tmp.c_str(), "w")) {
+    for (const Sample& s : samples_)
+      std::fprintf(f, "%.4f %d %.3f %.3f %.3f\n", s.clock, int(s.number), double(s.x), double(s.y), double(s.z));
+    std::fclose(f);
+    std::rename(tmp.c_str(), samples.c_str());
+  }
   Report(NETRACE_PHASE_DONE, &run);
   if (!ok) {
     std::fprintf(stderr, "netrace %s %d: %s; %s\nsee %s\n", o_.host ? "host" : "client", int(o_.slot),
@@ -329,6 +459,17 @@ int Machine::End(const drovak::testing::GameRun& run) {
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
+
+std::string machineName(int32_t slot) { return "Racer" + std::to_string(slot); }
+
+std::string chatText(int32_t slot, int32_t n) {
+  char head[16];
+  std::snprintf(head, sizeof head, "L%d-%02d:", int(slot), int(n));
+  std::string text = head;
+  const size_t room = size_t(UI_CHAT_TEXT_MAX) - machineName(slot).size() - 1;
+  for (size_t i = 0; text.size() < room; ++i) text += static_cast<char>('a' + (slot * 7 + n * 3 + int(i)) % 26);
+  return text;
+}
 
 int runProcess(const ProcessOptions& o) {
   // A scratch and configuration folder of this machine's own, whatever the
@@ -343,6 +484,7 @@ int runProcess(const ProcessOptions& o) {
   peer.ephemeralPort = 1;
   peer.lossRate = o.loss;
   peer.delayMs = static_cast<uint32_t>(o.delayMs);
+  peer.jitterMs = static_cast<uint32_t>(o.jitterMs);
   peer.seed = static_cast<uint32_t>(1 + o.slot);
   peer.broadcastTarget = NETRACE_SERVER;
   netSystemSetPeerOptions(&peer);

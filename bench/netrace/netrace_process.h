@@ -36,13 +36,26 @@ struct ProcessOptions {
   int32_t port = 0;
   float loss = 0.0f;  // the link simulator's, on every datagram this machine receives
   int32_t delayMs = 0;
+  int32_t jitterMs = 0;   // delayMs +- this
+  int32_t chatLines = 0;  // chat lines this machine posts early in its race
+  // A file the launcher writes to cut one client's link mid-race: that
+  // client's port (netrace_launch.cpp); the host and that client then drop
+  // each other's datagrams. Empty: none.
+  std::string cutFile;
   int32_t seconds = 90;  // the bound of the whole run
   std::string home;      // this process's scratch and configuration folder
   std::string report;    // the report file
 };
 
-// Runs the machine; the process's exit code (0: it finished its race).
+// Runs the machine; the process's exit code (0: it finished its race, or
+// its link was cut and it lost its session).
 int runProcess(const ProcessOptions& options);
+
+// Chat line n of the machine of a slot as it posts it (the receivers see its
+// lobby name and '>' before it): a full line, so that a cut one shows.
+std::string chatText(int32_t slot, int32_t n);
+// The lobby name of the machine of a slot.
+std::string machineName(int32_t slot);
 
 // The report's phases, in order.
 #define NETRACE_PHASE_MENUS "menus"

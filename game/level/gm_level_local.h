@@ -7,10 +7,6 @@
 #include "game/gm_local.h"
 
 // ---- level hooks, the race address and the game's system addresses ---------
-// The delay of the timed network start (its GM_NET id and the race's and
-// the level's messages are in game/gm_messages.h).
-constexpr int32_t GM_NET_START_DELAY_MS = 1000;
-
 // The race flags the level hooks set and clear.
 constexpr uint32_t GM_RACE_FLAG_10 = 0x10;
 constexpr uint32_t GM_RACE_FLAG_100 = 0x100;

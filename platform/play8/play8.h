@@ -275,9 +275,14 @@ struct p8PeerOptions {
   // Link simulator, on every datagram this peer receives (tests only): a
   // share lost, a delay added, the draws from a seeded generator. (ENet has a
   // hook on received datagrams only; give every peer of a test the same
-  // knobs to load both directions.)
+  // knobs to load both directions.) The delay of each datagram is drawn
+  // from delayMs - jitterMs .. delayMs + jitterMs (jitterMs at most delayMs);
+  // the simulator is this peer's incoming line, one queue, so a datagram
+  // never overtakes one that arrived before it (jitter as a queue makes it):
+  // what the peer promises of its send classes' order holds as on a wire.
   float lossRate = 0.0f;
   uint32_t delayMs = 0;
+  uint32_t jitterMs = 0;
   uint32_t seed = 1;
   // Where a search of the local network sends its queries (IPv4 texts);
   // empty: the broadcast address of every IPv4 interface that has one.
@@ -354,6 +359,13 @@ class p8Peer {
   // calls it after its sends); the service thread does so as well.
   virtual p8Result SetSendInterval(uint32_t ms) = 0;
   virtual p8Result Flush() = 0;
+  // Not of the original set (tests): the link simulator drops, from now on,
+  // every datagram that comes from this UDP port (0: from every sender but
+  // the peer itself), those it still delays too: a cable pulled at this
+  // end. Pull it at the other end too (that peer's cut of this one's port)
+  // to cut both ways; the connection is then lost after the time-out.
+  // P8_ERR_UNSUPPORTED for a peer without a link simulator.
+  virtual p8Result SimulateCut(uint16_t port) = 0;
 
  protected:
   ~p8Peer() = default;

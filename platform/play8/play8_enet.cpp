@@ -13,6 +13,7 @@
 // Depends on ENet 1.3, POSIX (poll, eventfd, getifaddrs) and the crash
 // handler of platform/win (the service thread's stack).
 #include <enet/enet.h>
+#include <enet/time.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -211,6 +212,7 @@ class EnetPeer final : public p8Peer {
   uint16_t GetLocalPort() override;
   void GetStats(p8Stats* stats) override;
   p8Result SetSendInterval(uint32_t ms) override;
+  p8Result SimulateCut(uint16_t port) override;
   p8Result Flush() override;
 
   int intercept(ENetHost* host);
@@ -294,7 +296,10 @@ class EnetPeer final : public p8Peer {
   void postReceive(p8Id sender, RecvBuffer* b, uint64_t deadline);
   p8Handle newHandle();
   p8wire::Desc descFrom(const p8AppDesc& d) const;
-  bool simActive() const { return options_.lossRate > 0.0f || options_.delayMs > 0; }
+  bool simActive() const { return options_.lossRate > 0.0f || options_.delayMs > 0 || cut_; }
+  bool cutOff(const ENetAddress& from) const {
+    return cut_ && from.port != localPort_ && (cutPort_ == 0 || from.port == cutPort_);
+  }
 
   const p8PeerOptions options_;
   int wakeFd_ = -1;
@@ -341,6 +346,9 @@ class EnetPeer final : public p8Peer {
   uint32_t ticksInFlight_ = 0;
   uint64_t lastTickSent_ = 0;
   uint64_t lastTickSeen_ = 0;
+  uint64_t lastDue_ = 0;  // the incoming line's queue: no datagram leaves it before an earlier one
+  bool cut_ = false;
+  uint16_t cutPort_ = 0;
 
   std::mutex bufMu_;  // the buffers a handler kept; they outlive Close
   std::unordered_set<RecvBuffer*> kept_;
@@ -442,6 +450,9 @@ void EnetPeer::resetSessionLocked() {
   enums_.clear();
   delayed_.clear();
   ticksInFlight_ = 0;
+  lastDue_ = 0;
+  cut_ = false;
+  cutPort_ = 0;
 }
 
 // Sends what ends this peer's part in a session; the service goes on long
@@ -589,12 +600,20 @@ void EnetPeer::serviceLocked() {
 // is full ENet refuses even the resend that would release them, and the
 // connection would stall for good. Such a connection is dropped as lost
 // before the limit is reached, so both sides hear of it.
+// So is a connection silent for the peer's time-out: ENet itself judges the
+// time-out only when a resend's own timer runs out, and those double, so it
+// would hear of a cut link up to about twice the time-out late. Every
+// command it sends is acknowledged, and it pings an idle link, so a live
+// link is never silent that long. (Its clock of the last acknowledgement
+// is 0 until the first: the connection's own handshake is ENet's to time.)
 void EnetPeer::dropStalledLocked() {
+  const enet_uint32 now = enet_time_get();
   for (size_t i = 0; host_ && i < host_->peerCount; i++) {
     ENetPeer* peer = &host_->peers[i];
-    if (peer->state != ENET_PEER_STATE_CONNECTED ||
-        peer->totalWaitingData + p8wire::kMaxPacket < p8wire::kMaxWaitingData)
-      continue;
+    if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
+    const bool silent =
+        peer->lastReceiveTime != 0 && ENET_TIME_DIFFERENCE(now, peer->lastReceiveTime) >= options_.peerTimeoutMs;
+    if (!silent && peer->totalWaitingData + p8wire::kMaxPacket < p8wire::kMaxWaitingData) continue;
     if (peer == server_) {
       enet_peer_disconnect_now(peer, 0);
       onDisconnect(peer, 0);
@@ -824,14 +843,27 @@ int EnetPeer::intercept(ENetHost* h) {
       h->receivedDataLength = size;
       h->receivedAddress = from;
       magic = p8wire::datagramMagic(data, size);
+      if (cutOff(from)) return 1;
     } else {
+      if (cutOff(from)) return 1;
       if (options_.lossRate > 0.0f &&
           std::uniform_real_distribution<float>(0.0f, 1.0f)(rng_) < options_.lossRate) {
         statsBase_.simulatedLosses++;
         return 1;
       }
       if (options_.delayMs) {
-        delayed_.push_back(Delayed{now + options_.delayMs, from, std::vector<uint8_t>(data, data + size)});
+        uint64_t due = now + options_.delayMs;
+        if (options_.jitterMs) {
+          const int64_t j = options_.jitterMs;
+          due = due - options_.jitterMs + std::uniform_int_distribution<int64_t>(0, 2 * j)(rng_);
+        }
+        // Behind what waits already: the queue leaves from its front, in
+        // order, and its times stay in order too (so the wake-ups count the
+        // due ones right); the delay stays within its bounds, the one
+        // before being due no later.
+        due = std::max(due, lastDue_);
+        lastDue_ = due;
+        delayed_.push_back(Delayed{due, from, std::vector<uint8_t>(data, data + size)});
         return 1;
       }
     }
@@ -1777,6 +1809,14 @@ p8Result EnetPeer::TerminateSession(const void* data, uint32_t size, uint32_t) {
   return P8_OK;
 }
 
+p8Result EnetPeer::SimulateCut(uint16_t port) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!initialized_) return P8_ERR_NOTINITIALIZED;
+  cut_ = true;
+  cutPort_ = port;
+  return P8_OK;
+}
+
 uint16_t EnetPeer::GetLocalPort() {
   std::lock_guard<std::mutex> lock(mu_);
   return host_ ? localPort_ : 0;
@@ -1819,7 +1859,7 @@ p8Result p8CreatePeer(const p8PeerOptions* options, p8Peer** out) {
   *out = nullptr;
   const p8PeerOptions defaults;
   const p8PeerOptions& o = options ? *options : defaults;
-  if (o.lossRate < 0.0f || o.lossRate >= 1.0f) return P8_ERR_INVALIDPARAM;
+  if (o.lossRate < 0.0f || o.lossRate >= 1.0f || o.jitterMs > o.delayMs) return P8_ERR_INVALIDPARAM;
   EnetPeer* peer = new (std::nothrow) EnetPeer(o);
   if (!peer) return P8_ERR_OUTOFMEMORY;
   if (!peer->ready()) {

@@ -129,6 +129,7 @@ struct netPEER_OPTIONS {
   uint32_t peerTimeoutMs;  // 0: 10000
   float lossRate;
   uint32_t delayMs;
+  uint32_t jitterMs;  // at most delayMs
   uint32_t seed;
   const char* broadcastTarget;  // null: every interface's broadcast address
 };

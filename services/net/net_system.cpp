@@ -41,6 +41,7 @@ p8PeerOptions peerOptions(const netPEER_OPTIONS& o) {
   if (o.peerTimeoutMs) p.peerTimeoutMs = o.peerTimeoutMs;
   p.lossRate = o.lossRate;
   p.delayMs = o.delayMs;
+  p.jitterMs = o.jitterMs;
   if (o.seed) p.seed = o.seed;
   if (o.broadcastTarget && o.broadcastTarget[0]) p.broadcastTargets.push_back(o.broadcastTarget);
   return p;

@@ -516,9 +516,9 @@ inline constexpr demoTEXT DEMO_HUD_TEXTS[] = {
     {20217, "Screenshot saved."},
     {20218, "The screenshot could not be saved."},
     {42110, "Waiting for the other players..."},
-    {44801, "The host has left: the session is over."},
+    {44801, "The connection to the session was lost."},
     {44802, "The network session has ended."},
-    {44803, "The connection to the session was lost."},
+    {44803, "The host has left: the session is over."},
     {10062, "Abort"},
     // The in-race menu: headings, settings, their choices and the buttons.
     {10030, "Video"},

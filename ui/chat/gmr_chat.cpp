@@ -7,6 +7,7 @@
 
 #include "core/framework/vekstr.h"
 #include "game/gm.h"
+#include "services/net/net.h"
 #include "ui/texts/ui_texts.h"
 
 #include <cstdarg>
@@ -73,7 +74,9 @@ void post(gmrCHATMSG* record, int32_t kind, int32_t prefixLength, uint32_t prefi
   if (networkRace()) {
     uint8_t body[UI_CHAT_RECORD_SIZE];
     gmrChatWriteRecord(*record, body);
-    if (gmNet().gmnSend(-1, GM_NET_ID_CHAT, body, UI_CHAT_RECORD_SIZE, 0)) return;
+    // Guaranteed: on a lossy line an unguaranteed line is simply gone, and a
+    // player's words must arrive whole and in their order.
+    if (gmNet().gmnSend(-1, GM_NET_ID_CHAT, body, UI_CHAT_RECORD_SIZE, NET_SEND_GUARANTEED)) return;
     // Kept here rather than lost: the players see it at least on this machine.
     vekError("CHAT: the line could not be sent; shown here only");
   }

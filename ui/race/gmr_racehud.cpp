@@ -15,6 +15,7 @@
 #include "game/gm.h"
 #include "game/gm_texts.h"
 #include "game/settings/gm_layout.h"
+#include "services/net/net.h"
 #include "ui/chat/ui_chat.h"
 #include "ui/cockpit/ui_cockpit.h"
 #include "ui/controls/ui_controls.h"
@@ -40,8 +41,6 @@ constexpr int32_t MUSIC_RACE = 1;
 constexpr float LAYOUT_WIDTH = 800.0f, LAYOUT_HEIGHT = 600.0f;
 constexpr int32_t NEXT_DEMO_MAX = 64;
 constexpr int32_t QUICK_CHAT_MAX = 64;  // a quick-chat text is up to 60 characters, read whole
-
-constexpr int32_t SESSION_REASON_KICKED = 2, SESSION_REASON_HOST_LEFT = 3;
 
 // ---- state -----------------------------------------------------------------
 
@@ -242,11 +241,8 @@ bool menuAction(gmpDIALOG* d, const INPActionMap* map) {
 
 void sessionLost(gmpDIALOG* d, const int32_t* reason) {
   popAbove(d);
-  const int32_t why = reason ? *reason : 0;
-  const int32_t text = why == SESSION_REASON_KICKED      ? UI_TEXT_SESSION_KICKED
-                       : why == SESSION_REASON_HOST_LEFT ? UI_TEXT_SESSION_HOST_LEFT
-                                                         : UI_TEXT_SESSION_LOST;
-  g_sessionNotice = gmrMessageBox(d, text, UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
+  g_sessionNotice =
+      gmrMessageBox(d, gmrSessionNoticeText(reason ? *reason : 0), UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
 }
 
 void sessionClosed() {
@@ -321,6 +317,12 @@ int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
     default: break;
   }
   return gmDefDialogProc(message, sender, param, userData, self);
+}
+
+int32_t gmrSessionNoticeText(int32_t reason) {
+  return reason == NET_TERM_HOST       ? UI_TEXT_SESSION_HOST_ENDED
+         : reason == NET_TERM_CONNLOST ? UI_TEXT_SESSION_CONN_LOST
+                                       : UI_TEXT_SESSION_ENDED;
 }
 
 int32_t gmrSetPause(int32_t mode) {

@@ -24,6 +24,11 @@ class INPActionMap;
 int32_t gmrScrRoot(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
 
+// The text of the notice the HUD shows when the session ends under the race
+// (GMR_NET_SESSION) for the network library's reason (netTermReason): the
+// host ended it, the connection was lost, or another end.
+int32_t gmrSessionNoticeText(int32_t reason);
+
 // The pause of the race: UI_PAUSE_OFF resumes (the idle state emptied),
 // UI_PAUSE_ON pauses (refused in a demo race: nothing changes),
 // UI_PAUSE_TOGGLE the inverse of the state. The GM_PAUSE broadcast's result

@@ -55,6 +55,10 @@ TEST(Play8Lifecycle, CallsOutOfTurnAreRefused) {
   p8PeerOptions bad = testOptions();
   bad.lossRate = 1.0f;
   EXPECT_EQ(p8CreatePeer(&bad, &p), P8_ERR_INVALIDPARAM);
+  bad = testOptions();
+  bad.delayMs = 40;
+  bad.jitterMs = 41;  // a delay below zero
+  EXPECT_EQ(p8CreatePeer(&bad, &p), P8_ERR_INVALIDPARAM);
 }
 
 TEST(Play8Lifecycle, CloseAndInitializeMakeAFreshPeer) {
@@ -635,6 +639,60 @@ TEST(Play8Link, GuaranteedThroughLossAndDelay) {
     p->peer->GetStats(&st);
     EXPECT_GT(st.simulatedLosses, 0u);
   }
+}
+
+// Jitter is a queue's: 100 +- 100 ms on every datagram reorders none, so
+// each send class keeps the order the peer promises, and the sequential
+// unguaranteed messages, which ENet drops when one overtakes them, all
+// arrive on a line that loses none (a jitter that reordered datagrams sent
+// some 16 ms apart would drop about a third of them).
+TEST(Play8Link, JitterKeepsTheOrderOfEachSendClass) {
+  p8PeerOptions o = testOptions();
+  o.delayMs = 100;
+  o.jitterMs = 100;
+  Session s(1, o);
+  const int n = 60;
+  for (int i = 0; i < n; i++) {
+    ASSERT_EQ(send(*s.c[0], s.ids[0], "g" + numbered(i), P8_SEND_GUARANTEED), P8_OK);
+    ASSERT_EQ(send(*s.c[0], s.ids[0], "u" + numbered(i), 0), P8_OK);
+    s.c[0]->peer->Flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));  // a frame: a datagram of its own
+  }
+  ASSERT_TRUE(s.h->waitCount(P8_MSG_RECEIVE, 2 * n));
+  std::vector<std::string> guaranteed, unguaranteed;
+  for (const Event& e : s.h->all(P8_MSG_RECEIVE)) {
+    const std::string text(e.data.begin(), e.data.end());
+    (text[0] == 'g' ? guaranteed : unguaranteed).push_back(text.substr(1));
+  }
+  ASSERT_EQ(guaranteed.size(), size_t(n));
+  ASSERT_EQ(unguaranteed.size(), size_t(n));
+  for (int i = 0; i < n; i++) {
+    EXPECT_EQ(guaranteed[size_t(i)], numbered(i));
+    EXPECT_EQ(unguaranteed[size_t(i)], numbered(i));
+  }
+}
+
+// A cut pulled at both ends of one client's link: that client loses its
+// session (connection lost) within the time-out, the host and the other
+// client see it leave so, and the other link still carries messages.
+TEST(Play8Link, ACutLinkIsLostAndTheOthersGoOn) {
+  p8PeerOptions o = testOptions();
+  o.peerTimeoutMs = 1000;
+  Session s(2, o);
+  TestPeer& cut = *s.c[0];
+  ASSERT_EQ(cut.peer->SimulateCut(s.h->peer->GetLocalPort()), P8_OK);
+  ASSERT_EQ(s.h->peer->SimulateCut(cut.peer->GetLocalPort()), P8_OK);
+  ASSERT_EQ(send(*s.h, s.ids[1], "after", P8_SEND_GUARANTEED), P8_OK);
+  const Event t = cut.first(P8_MSG_TERMINATE_SESSION);
+  EXPECT_EQ(t.msgId, P8_MSG_TERMINATE_SESSION);
+  EXPECT_EQ(t.result, P8_ERR_CONNECTIONLOST);
+  for (TestPeer* p : {s.h.get(), s.c[1].get()})
+    EXPECT_TRUE(p->waitFor(
+        [&](const std::vector<Event>& ev) { return hasDestroy(ev, s.ids[1], P8_DESTROY_CONNECTIONLOST); }));
+  ASSERT_EQ(send(*s.c[1], s.ids[0], "still here", P8_SEND_GUARANTEED), P8_OK);
+  EXPECT_TRUE(s.h->waitFor([&](const std::vector<Event>& ev) { return hasReceive(ev, s.ids[2], "still here"); }));
+  // Nothing crossed the cut.
+  EXPECT_FALSE(hasReceive(cut.snapshot(), s.ids[0], "after"));
 }
 
 TEST(Play8Teardown, CloseWhileAnotherPeerSends) {

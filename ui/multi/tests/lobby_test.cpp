@@ -256,6 +256,8 @@ TEST_F(LobbyScreen, TheHostTellsWhoJoinedAndLeftWithNamesAsTyped) {
   gmpSend(d->self, GMR_NET_PLAYER_LEFT, &p, nullptr);
   const std::vector<std::string> expected = {"50%s JOINED", "50%s LEFT", "50%s KICKED"};
   EXPECT_EQ(chatLines(), expected);
+  // Each line goes guaranteed: a lossy line would drop an unguaranteed one.
+  for (const GnetFake::Message& m : sentOf(GM_NET_ID_CHAT)) EXPECT_TRUE(m.flags & NET_SEND_GUARANTEED);
   gmpPopDialog(d, 1, 1, 0);
   net.sent.clear();
   d = open(GM_MODE_NET_CLIENT);

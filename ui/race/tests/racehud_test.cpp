@@ -17,6 +17,7 @@
 #include "game/gm.h"
 #include "game/settings/gm_layout.h"
 #include "modeldb/mod.h"
+#include "services/net/net.h"
 #include "testing/uiharness.h"
 #include "tools/strtab_writer.h"
 #include "ui/chat/ui_chat.h"
@@ -417,16 +418,26 @@ TEST_F(RaceHud, VideoReappliedPausesOutsideTheNetworkModes) {
 }
 
 // A lost session closes what lies over the HUD (here the host's restart
-// notice) and says why: 44803 for a kick (reason 2), 44801 when the host
-// left (3), 44802 for any other reason.
+// notice) and says why, by the network library's reason: 44803 when the
+// host ended it (2), 44801 when the connection was lost (3), 44802 for any
+// other end (a kick is 4).
 TEST_F(RaceHud, SessionLostNoticeSaysWhy) {
-  texts({{44803, 0, "KICKED"}, {44801, 0, "HOSTLEFT"}, {44802, 0, "LOST"}, {42110, 0, "AGAIN"}, {10062, 0, "OK"}});
+  texts({{44803, 0, "HOSTENDED"},
+         {44801, 0, "CONNLOST"},
+         {44802, 0, "ENDED"},
+         {42110, 0, "AGAIN"},
+         {10062, 0, "OK"}});
   ASSERT_TRUE(reading.make("hud_reading", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
   gmSetGameMode(GM_MODE_NET_CLIENT);
   const struct {
     int32_t reason;
     const char* text;
-  } cases[] = {{2, "KICKED"}, {3, "HOSTLEFT"}, {1, "LOST"}, {0, "LOST"}, {-5, "LOST"}};
+  } cases[] = {{NET_TERM_HOST, "HOSTENDED"},
+               {NET_TERM_CONNLOST, "CONNLOST"},
+               {NET_TERM_KILLED, "ENDED"},
+               {1, "ENDED"},
+               {0, "ENDED"},
+               {-5, "ENDED"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
     gmpDIALOG* hud = pushHud();
