@@ -362,8 +362,8 @@ constexpr int32_t UI_TEXT_LOBBY_CHAT_CAPTION = 43101;
 // alone); the session-ended notices (kicked, host left, reason 4, other).
 constexpr int32_t UI_TEXT_LOBBY_KICK_SELF = 42907, UI_TEXT_LOBBY_LEAVE = 42930, UI_TEXT_LOBBY_CAR_REFUSED = 43253,
                   UI_TEXT_LOBBY_NOT_READY = 43251, UI_TEXT_LOBBY_ALONE = 43252;
-constexpr int32_t UI_TEXT_LOBBY_ENDED_KICKED = 20235, UI_TEXT_LOBBY_ENDED_HOST_LEFT = 20233,
-                  UI_TEXT_LOBBY_ENDED_REFUSED = 20236, UI_TEXT_LOBBY_ENDED = 20234;
+constexpr int32_t UI_TEXT_LOBBY_ENDED_BY_HOST = 20235, UI_TEXT_LOBBY_ENDED_CONN_LOST = 20233,
+                  UI_TEXT_LOBBY_ENDED_REMOVED = 20236, UI_TEXT_LOBBY_ENDED = 20234;
 // The restrictions page's announcement (no arguments).
 constexpr int32_t UI_TEXT_LOBBY_RULES_CHANGED = 20213;
 

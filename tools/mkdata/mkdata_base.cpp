@@ -558,9 +558,9 @@ void addLobbyTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_LOBBY_CAR_REFUSED, "The host does not allow this car or its upgrades.");
   add(UI_TEXT_LOBBY_NOT_READY, "Not every player is ready, or a car is not allowed.");
   add(UI_TEXT_LOBBY_ALONE, "A race needs at least two players.");
-  add(UI_TEXT_LOBBY_ENDED_KICKED, "The host has sent you away.");
-  add(UI_TEXT_LOBBY_ENDED_HOST_LEFT, "The host has left: the session is over.");
-  add(UI_TEXT_LOBBY_ENDED_REFUSED, "The session did not take you.");
+  add(UI_TEXT_LOBBY_ENDED_BY_HOST, "The host has ended the session.");
+  add(UI_TEXT_LOBBY_ENDED_CONN_LOST, "The connection to the host was lost.");
+  add(UI_TEXT_LOBBY_ENDED_REMOVED, "The host has sent you away.");
   add(UI_TEXT_LOBBY_ENDED, "The network session has ended.");
   add(UI_TEXT_LOBBY_RULES_CHANGED, "The host changed the cars allowed.");
   add(UI_TEXT_LOBBY_JOINED, "%s has joined");

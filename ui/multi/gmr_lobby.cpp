@@ -51,8 +51,6 @@ constexpr int32_t kLogLevel = 7;
 constexpr int32_t kStartSound = 5;
 constexpr int32_t kTextMax = 96;
 constexpr int32_t kKeyMax = 48;
-// The session-ended reasons the network layer names.
-constexpr int32_t kReasonKicked = 2, kReasonHostLeft = 3, kReasonRefused = 4;
 // Announcement bits of the pages.
 constexpr int32_t kBit1 = 1, kBit2 = 2;
 
@@ -724,10 +722,10 @@ void sessionEnded(gmpDIALOG* d, const int32_t* reason) {
        top = gmpGetTopDialog())
     if (!gmpPopDialog(top, 1, 1, 1)) break;
   const int32_t why = reason ? *reason : 0;
-  const int32_t notice = why == kReasonKicked     ? UI_TEXT_LOBBY_ENDED_KICKED
-                         : why == kReasonHostLeft ? UI_TEXT_LOBBY_ENDED_HOST_LEFT
-                         : why == kReasonRefused  ? UI_TEXT_LOBBY_ENDED_REFUSED
-                                                  : UI_TEXT_LOBBY_ENDED;
+  const int32_t notice = why == NET_TERM_HOST       ? UI_TEXT_LOBBY_ENDED_BY_HOST
+                         : why == NET_TERM_CONNLOST ? UI_TEXT_LOBBY_ENDED_CONN_LOST
+                         : why == NET_TERM_KILLED   ? UI_TEXT_LOBBY_ENDED_REMOVED
+                                                    : UI_TEXT_LOBBY_ENDED;
   gmrMessageBox(d, notice, UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
 }
 

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "core/framework/vekstr.h"
+#include "engine/font/font.h"
 #include "game/gm.h"
+#include "services/net/net.h"
 #include "testing/gnetfake.h"
 #include "testing/uiharness.h"
 #include "tools/strtab_writer.h"
@@ -53,6 +55,7 @@ class LobbyScreen : public ::testing::Test {
     ASSERT_TRUE(ui.addClass(GM_CLASS_CHAT, "GMR_ChatConsole", gmrChatConsoleProc, UI_CONTROL_PRIORITY));
     gmpBroadcast(GM_MSG_134, nullptr, GMPB_PRIORITY);
     makeTable();
+    ASSERT_TRUE(reading.make("lobby_reading", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
     ui.layOutEveryScreen();
     ASSERT_TRUE(net.install());
     net.host = kHost;
@@ -77,6 +80,7 @@ class LobbyScreen : public ::testing::Test {
     gmRaceNet_FreeDataBlocks();
     gmSetGameMode(GM_MODE_DIRECT);
     net.uninstall();
+    reading.destroy();
     ui.stop();
     gmrCheckFormats(nullptr);
     vekCurTable = nullptr;
@@ -86,10 +90,17 @@ class LobbyScreen : public ::testing::Test {
 
   void makeTable() {
     const std::vector<StrTabEntry> e = {
-        {uint32_t(UI_TEXT_LOBBY_JOINED), 0, "%s JOINED"},   {uint32_t(UI_TEXT_PLAYER_LEFT), 0, "%s LEFT"},
-        {uint32_t(UI_TEXT_LOBBY_KICKED), 0, "%s KICKED"},   {uint32_t(UI_TEXT_MAPINFO_ANNOUNCE), 0, "TRACK %s"},
-        {uint32_t(UI_TEXT_LOBBY_LAPS), 0, "%d LAPS"},       {uint32_t(DROVAK_TEXT_TRACK_NAME + 1), 0, "BEACH"},
+        {uint32_t(UI_TEXT_LOBBY_JOINED), 0, "%s JOINED"},
+        {uint32_t(UI_TEXT_PLAYER_LEFT), 0, "%s LEFT"},
+        {uint32_t(UI_TEXT_LOBBY_KICKED), 0, "%s KICKED"},
+        {uint32_t(UI_TEXT_MAPINFO_ANNOUNCE), 0, "TRACK %s"},
+        {uint32_t(UI_TEXT_LOBBY_LAPS), 0, "%d LAPS"},
+        {uint32_t(DROVAK_TEXT_TRACK_NAME + 1), 0, "BEACH"},
         {uint32_t(DROVAK_TEXT_TRACK_NAME + 2), 0, "SHORE"},
+        {uint32_t(UI_TEXT_LOBBY_ENDED_BY_HOST), 0, "HOSTENDED"},
+        {uint32_t(UI_TEXT_LOBBY_ENDED_CONN_LOST), 0, "CONNLOST"},
+        {uint32_t(UI_TEXT_LOBBY_ENDED_REMOVED), 0, "REMOVED"},
+        {uint32_t(UI_TEXT_LOBBY_ENDED), 0, "ENDED"},
     };
     const std::vector<uint8_t> bytes = StrTabWriter::build(0x20000, "English", 0x1234567, 0x89AB, e);
     table = _vekLoadTableMemory(bytes.data(), bytes.size());
@@ -135,6 +146,7 @@ class LobbyScreen : public ::testing::Test {
 
   UiHarness ui;
   GnetFake net;
+  ReadingFont reading;
   vekSTRTABLE* table = nullptr;
   gmPLAYER profile{};
   gmpDIALOG* root = nullptr;
@@ -220,18 +232,32 @@ TEST_F(LobbyScreen, LeavingAsksFirst) {
   EXPECT_EQ(gmRaceNet_GetNumPlayers(), 0);
 }
 
-// The session ended by the host: whatever lies over the lobby goes, the
-// notice shows, and its button leaves as a confirmed back does.
+// The session ended: whatever lies over the lobby goes, the notice says why
+// by the network library's reason, and its button leaves as a confirmed
+// back does.
 TEST_F(LobbyScreen, ASessionEndedShowsItsNoticeThenLeaves) {
-  for (int32_t reason : {1, 2, 3, 4}) {
-    SCOPED_TRACE(reason);
+  const struct {
+    int32_t reason;
+    const char* text;
+  } cases[] = {{NET_TERM_LOCAL, "ENDED"},
+               {NET_TERM_HOST, "HOSTENDED"},
+               {NET_TERM_CONNLOST, "CONNLOST"},
+               {NET_TERM_KILLED, "REMOVED"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
     gmpDIALOG* d = open(GM_MODE_NET_CLIENT);
     ASSERT_TRUE(d);
     ASSERT_TRUE(gmrMessageBox(d, UI_TEXT_LOBBY_LEAVE, UI_TEXT_MSGBOX_YES, UI_TEXT_MSGBOX_NO, 1));
     const gmpDIALOG* question = box();
-    gmpSend(d->self, GMR_NET_SESSION, &reason, nullptr);
+    gmpSend(d->self, GMR_NET_SESSION, &c.reason, nullptr);
     ASSERT_TRUE(box());
     EXPECT_NE(box(), question);
+    gmpADDRESS* text = gmpDlgFindItem(gmpGetTopDialog(), GM_CLASS_STATIC, UI_MSGBOX_TEXT);
+    ASSERT_TRUE(text);
+    gmrStaticSetStyle(text, reading.font(), FONT_PROPORTIONAL, 0xFFFFFF, 0);
+    ui.takeDrawn();
+    gmpSend(text, GMR_DRAW, nullptr, nullptr);
+    EXPECT_EQ(reading.read(UiHarness::drawnQuads(ui.takeDrawn())), c.text);
     // The notice closes itself, then its owner hears the answer.
     gmpPopDialog(gmpGetTopDialog(), 1, 1, 0);
     EXPECT_EQ(gmpGetTopDialog(), d);
