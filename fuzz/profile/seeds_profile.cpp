@@ -7,18 +7,13 @@
 #include "core/framework/vek.h"
 #include "game/gm.h"
 #include "modeldb/pictures/pxa.h"
+#include "testing/facepicture.h"
 #include "testing/framework.h"
 
 namespace {
 
 pxaPICTURE* face() {
-  pxaHEADER header{};
-  pxaHeaderApplyFormat(&header, PXA_FMT_RGB888);
-  header.width = GM_FACE_WIDTH;
-  header.height = GM_FACE_HEIGHT;
-  header.mipCount = 1;
-  header.dataOffset = PXA_HEADER_SIZE;
-  pxaPICTURE* picture = pxaCreateImage(&header);
+  pxaPICTURE* picture = drovak::testing::facePicture(0);
   if (picture) picture->levels[0][0] = 0x7F;
   return picture;
 }
