@@ -27,6 +27,10 @@ void restoreFiles(const FileStates& states);
 
 // The entries of `folder` that are not in `expected` (a save's leftovers).
 std::vector<std::string> strayNames(const std::string& folder, const std::set<std::string>& expected);
+// A save that rotates a ".bak" holds two temporary names for a moment (its
+// new bytes, and the backup's new name of the old file): a saver killed then
+// leaves both, and the next save in the folder sweeps them.
+constexpr size_t kStraysOfABackedUpSave = 2;
 
 struct KillPlan {
   uint32_t seed = 1;

@@ -86,7 +86,7 @@ TEST_F(StoreSave, KilledSaversLeaveTheFileAndItsBackupWhole) {
         const auto now = readFiles({file_, backup_});
         std::string wrong = whole("the file", now.at(file_), a, b) + whole("the backup", now.at(backup_), a, b);
         const auto strays = strayNames(dir_, {"Drovak.vek", "Drovak.vek.bak"});
-        if (strays.size() > 1) wrong += std::to_string(strays.size()) + " temporary files";
+        if (strays.size() > kStraysOfABackedUpSave) wrong += std::to_string(strays.size()) + " temporary files";
         return wrong;
       });
   EXPECT_EQ(problem, "");

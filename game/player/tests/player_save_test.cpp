@@ -87,7 +87,7 @@ TEST_F(ProfileSave, KilledSaversLeaveTheProfileAndItsBackupWhole) {
         std::string wrong =
             whole("the profile", file_, now.at(file_), a, b) + whole("the backup", backup_, now.at(backup_), a, b);
         const auto strays = strayNames(players_, names);
-        if (strays.size() > 1) wrong += std::to_string(strays.size()) + " temporary files";
+        if (strays.size() > kStraysOfABackedUpSave) wrong += std::to_string(strays.size()) + " temporary files";
         return wrong;
       });
   EXPECT_EQ(problem, "");

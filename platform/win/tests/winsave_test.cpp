@@ -36,7 +36,7 @@ std::string oneOf(const std::string& name, const std::optional<std::string>& byt
   return "";
 }
 
-TEST(WinSave, KilledSaversLeaveTheFileAndItsBackupWholeAndOneTemporaryAtMost) {
+TEST(WinSave, KilledSaversLeaveTheFileAndItsBackupWholeAndTheirTemporariesSwept) {
   const std::string dir = winTestScratch("winsave/kill");
   const std::string file = dir + "/Drovak.vek", backup = file + ".bak";
   ASSERT_TRUE(winWriteFileAtomic(file.c_str(), kOld.data(), kOld.size()));
@@ -53,7 +53,7 @@ TEST(WinSave, KilledSaversLeaveTheFileAndItsBackupWholeAndOneTemporaryAtMost) {
         const auto now = readFiles({file, backup});
         std::string wrong = oneOf("the file", now.at(file)) + oneOf("the backup", now.at(backup));
         const auto strays = strayNames(dir, {"Drovak.vek", "Drovak.vek.bak"});
-        if (strays.size() > 1) wrong += std::to_string(strays.size()) + " temporary files";
+        if (strays.size() > kStraysOfABackedUpSave) wrong += std::to_string(strays.size()) + " temporary files";
         return wrong;
       });
   EXPECT_EQ(problem, "");
