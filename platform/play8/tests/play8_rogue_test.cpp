@@ -138,22 +138,28 @@ void stillTalking(TestPeer& h, TestPeer& c, const std::string& word) {
   EXPECT_TRUE(c.waitFor([&](const std::vector<Event>& ev) { return hasReceive(ev, hid, word); }));
 }
 
-}  // namespace
-
-TEST(Play8Rogue, ForgedSenderIdsAreReplacedByTheConnections) {
-  TestPeer h;
+// A host, an honest client and a raw one that joined, the client told of it:
+// the raw client's id, 0 when any step failed.
+uint32_t rawBeside(TestPeer& h, TestPeer& c, RawClient& raw) {
   host(h);
-  TestPeer c;
-  ASSERT_EQ(join(c, h), P8_OK);
-  RawClient raw;
-  ASSERT_TRUE(raw.connect(h.port()));
+  if (join(c, h) != P8_OK || !raw.connect(h.port())) return 0;
   const uint32_t rawId = raw.join(instanceOf(h));
-  ASSERT_NE(rawId, 0u);
-  ASSERT_TRUE(c.waitFor([&](const std::vector<Event>& ev) {
+  if (rawId == 0) return 0;
+  const bool told = c.waitFor([&](const std::vector<Event>& ev) {
     for (const Event& e : ev)
       if (e.msgId == P8_MSG_CREATE_PLAYER && e.id == rawId) return true;
     return false;
-  }));
+  });
+  return told ? rawId : 0;
+}
+
+}  // namespace
+
+TEST(Play8Rogue, ForgedSenderIdsAreReplacedByTheConnections) {
+  TestPeer h, c;
+  RawClient raw;
+  const uint32_t rawId = rawBeside(h, c, raw);
+  ASSERT_NE(rawId, 0u);
   raw.send(data(h.localId(), P8_ID_ALL_PLAYERS, "forged"));  // claims to be the host
   raw.send(data(c.localId(), h.localId(), "to-host"));       // claims to be the client
   EXPECT_TRUE(c.waitFor([&](const std::vector<Event>& ev) { return hasReceive(ev, rawId, "forged"); }));
@@ -178,19 +184,10 @@ TEST(Play8Rogue, ForgedSenderIdsAreReplacedByTheConnections) {
 // itself to nobody); a batch whose count is past its items is refused
 // whole and its sender dropped.
 TEST(Play8Rogue, AClientsBatchIsStampedAndABadOneDropsIt) {
-  TestPeer h;
-  host(h);
-  TestPeer c;
-  ASSERT_EQ(join(c, h), P8_OK);
+  TestPeer h, c;
   RawClient raw;
-  ASSERT_TRUE(raw.connect(h.port()));
-  const uint32_t rawId = raw.join(instanceOf(h));
+  const uint32_t rawId = rawBeside(h, c, raw);
   ASSERT_NE(rawId, 0u);
-  ASSERT_TRUE(c.waitFor([&](const std::vector<Event>& ev) {
-    for (const Event& e : ev)
-      if (e.msgId == P8_MSG_CREATE_PLAYER && e.id == rawId) return true;
-    return false;
-  }));
   const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> items = {
       {P8_ID_ALL_PLAYERS, bytesOf("b-all")},
       {h.localId(), bytesOf("b-host")},
