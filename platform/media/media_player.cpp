@@ -163,6 +163,10 @@ class Player final : public mdPlayer {
   std::vector<ALuint> freeBuffers_;
   std::deque<uint32_t> queuedFrames_;  // frames of each queued buffer, in order
   int64_t playedFrames_ = 0;
+  // Frames queued since the last change of position. The sound clock counts
+  // these, not the stream's stamps, so the sound heard ends at seekMs_ plus
+  // them however the stamps ran.
+  int64_t keptFrames_ = 0;
 
   // Source: set up by Open, then the thread's alone until Close.
   std::thread thread_;
@@ -358,6 +362,7 @@ mdResult Player::openSource(const char* path, MemoryInput* memory) {
   stopMs_ = MD_POSITION_END;
   generation_++;
   baseMs_ = seekMs_ = decodedMs_ = wallMs_ = heardMs_ = 0;
+  keptFrames_ = 0;
   completed_ = soundHeard_ = false;
   failure_ = MD_OK;
   sourceAtMs_ = 0;
@@ -561,6 +566,7 @@ mdResult Player::seekLocked(int64_t ms) {
   const int64_t was = positionLocked();
   generation_++;
   seekMs_ = baseMs_ = heardMs_ = ms;
+  keptFrames_ = 0;
   completed_ = soundHeard_ = false;
   failure_ = MD_OK;
   wallMs_ = 0;
@@ -908,6 +914,11 @@ mdResult Player::takeSound(uint64_t generation) {
   const int16_t* kept = out.data() + first * outChannels_;
   uint32_t keptFrames = static_cast<uint32_t>(count - first);
   if (al_ && keptFrames > 0) {
+    // Stamps that lag the samples would end the clip before its sound is
+    // heard, and the clock would step back to them.
+    keptFrames_ += keptFrames;
+    const int64_t heardEnd = seekMs_ + keptFrames_ * 1000 / rate;
+    decodedMs_ = std::max(decodedMs_, end >= 0 ? std::min(heardEnd, end) : heardEnd);
     sound_.insert(sound_.end(), kept, kept + static_cast<size_t>(keptFrames) * outChannels_);
     queueSound(false);
   }

@@ -1,7 +1,8 @@
 // The media player's sound on files its own encoder wrote: FLAC samples come
 // back exactly (also after a seek), a Vorbis chord is heard through sound8's
-// loopback device at its frequencies and volume; refused and damaged inputs
-// give errors. The fake player completes on demand.
+// loopback device at its frequencies and volume, and its clock follows the
+// sound heard whatever the stamps say; refused and damaged inputs give
+// errors. The fake player completes on demand.
 #include "platform/media/media.h"
 
 #include "platform/media/tests/media_rig.h"
@@ -222,7 +223,8 @@ struct Played {
   int64_t heardMs = 0;  // mix rendered when the end came
   int64_t soundMs = 0;  // sound handed to OpenAL, from the tap
   int64_t lastPictureMs = -1;
-  bool seen[5] = {};  // which of the clip's colours were shown, the last one's at 4
+  bool seen[5] = {};   // which of the clip's colours were shown, the last one's at 4
+  int64_t backMs = 0;  // the longest step back of the clock while it played
 };
 
 size_t colourIndex(uint32_t pixel) {
@@ -263,13 +265,20 @@ Played playOnTheDevice(const std::vector<uint8_t>& bytes) {
       out.ended = true;
       break;
     }
+    int64_t at = 0;
+    player->GetPosition(&at);
+    out.backMs = std::max(out.backMs, out.endMs - at);
+    out.endMs = std::max(out.endMs, at);
     EXPECT_EQ(sd8LoopbackRender(loop.system, step.data(), 441), SD8_OK);
     out.heardMs += 10;
     // The mix at twice real time at most: a decoder slowed by a busy machine
     // keeps up, so every half second's picture comes in its time.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  player->GetPosition(&out.endMs);
+  int64_t at = 0;
+  player->GetPosition(&at);
+  out.backMs = std::max(out.backMs, out.endMs - at);
+  out.endMs = at;
   player->Release();
   std::lock_guard<std::mutex> guard(tap.lock);
   if (tap.rate > 0) out.soundMs = static_cast<int64_t>(tap.samples.size() / tap.channels) * 1000 / tap.rate;
@@ -334,6 +343,56 @@ TEST(MediaTest, UnderTheSoundDeviceACutFileEndsWhereItsDataEnds) {
     const int64_t dataEnd = std::max(played.soundMs, played.lastPictureMs < 0 ? 0 : played.lastPictureMs + 100);
     EXPECT_NEAR(static_cast<double>(played.endMs), static_cast<double>(dataEnd), 2);
     EXPECT_LT(played.endMs, 1500);
+  }
+}
+
+// Sound whose time stamps do not follow its samples (a damaged or odd
+// container): the clock is the sound heard, so it never steps back, and the
+// end comes where the sound heard ends. An FLV file of raw 16-bit mono
+// sound at 44.1 kHz, ten tags of 100 ms each, stamped every stampMs.
+std::vector<uint8_t> flvOfStampedSound(uint32_t stampMs) {
+  constexpr uint32_t kFrames = kMixRate / 10;
+  std::vector<uint8_t> out = {'F', 'L', 'V', 1, 0x04, 0, 0, 0, 9, 0, 0, 0, 0};
+  auto be = [&](uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; i--) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const std::vector<int16_t> tone = chordSamples({440}, kMixRate, size_t{kFrames} * 10, 1, 3000);
+  for (uint32_t tag = 0; tag < 10; tag++) {
+    const uint32_t size = 1 + kFrames * 2;
+    out.push_back(8);  // sound
+    be(size, 3);
+    const uint32_t ms = tag * stampMs;
+    be(ms & 0xFFFFFF, 3);
+    out.push_back(static_cast<uint8_t>(ms >> 24));
+    be(0, 3);
+    out.push_back(0x3E);  // raw little-endian samples, 44 kHz, 16 bits, mono
+    for (uint32_t i = 0; i < kFrames; i++) {
+      const auto v = static_cast<uint16_t>(tone[size_t{tag} * kFrames + i]);
+      out.push_back(static_cast<uint8_t>(v));
+      out.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    be(11 + size, 4);
+  }
+  return out;
+}
+
+TEST(MediaTest, UnderTheSoundDeviceTheClockFollowsTheSoundNotItsStamps) {
+  struct Case {
+    const char* what;
+    uint32_t stampMs;
+  };
+  for (const Case& c : {Case{"stamps as the sound", 100}, Case{"stamps lagging the sound tenfold", 10},
+                        Case{"stamps all at the start", 0}}) {
+    SCOPED_TRACE(c.what);
+    const Played played = playOnTheDevice(flvOfStampedSound(c.stampMs));
+    ASSERT_TRUE(played.ended) << "still playing at " << played.endMs << " ms";
+    EXPECT_EQ(played.event.code, MD_EVENT_COMPLETE);
+    EXPECT_EQ(played.backMs, 0) << "the clock stepped back";
+    EXPECT_NEAR(static_cast<double>(played.soundMs), 1000, 1);
+    // The second of sound heard, or the length the stamps gave (FFmpeg
+    // takes the last stamp for it), which the clock never passes.
+    const int64_t end = played.durationMs > 0 ? std::min<int64_t>(played.durationMs, 1000) : 1000;
+    EXPECT_NEAR(static_cast<double>(played.endMs), static_cast<double>(end), 30);
   }
 }
 
