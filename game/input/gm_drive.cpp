@@ -126,10 +126,12 @@ bool keyStep(const std::string& word, gmKEYSTEP* step) {
   }
   double seconds = 0;
   const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), seconds);
-  if (error != std::errc() || stop != word.data() + word.size() || !(seconds > 0) || seconds > GM_KEYS_WAIT_MAX)
+  // Judged as the float it is kept in: a wait too short for it would be 0.
+  const auto kept = static_cast<float>(seconds);
+  if (error != std::errc() || stop != word.data() + word.size() || !(kept > 0) || kept > GM_KEYS_WAIT_MAX)
     return false;
   step->kind = GM_KEYSTEP_WAIT;
-  step->seconds = static_cast<float>(seconds);
+  step->seconds = kept;
   return true;
 }
 

@@ -72,6 +72,7 @@ TEST(KeyScript, ABadWordOrTooManyStepsRefuseTheScript) {
       {"tab fly enter", "\"fly\""},
       {"!", "\"!\""},
       {"0", "\"0\""},
+      {"1e-50", "\"1e-50\""},  // 0 once kept as a float
       {"-1", "\"-1\""},
       {"600.5", "\"600.5\""},
       {"nan", "\"nan\""},
