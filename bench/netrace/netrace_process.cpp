@@ -264,8 +264,8 @@ void Machine::Race(inp8Script& keyboard) {
     raceTime_ = own->raceTime;
     Report(NETRACE_PHASE_FINISHED);
   }
-  // The host ended the session: nothing is left to race with, finished or
-  // not. A lost connection leaves the car to finish on its own.
+  // The host ended the session before the start: nothing is left to race
+  // with (after it, Lost shows the notice and ends the machine).
   if (!finished_ && lobbyTerminated() && lobbyTermReason() == NET_TERM_HOST) {
     failure_ = "the host ended the session before the finish";
     Close("the session ended");
@@ -334,12 +334,13 @@ void Machine::Cut() {
 bool Machine::Lost() {
   if (!lobbyTerminated() || finished_) return false;
   if (lostClock_ < 0) lostClock_ = now();
-  const gmpDIALOG* top = gmpGetTopDialog();
-  lostBox_ = lostBox_ || (top && top->self && top->self->proc == gmrMsgBoxProc);
-  // The notice's text while the game's texts are loaded.
-  if (lostNotice_.empty())
-    lostNotice_ = vekConvertPtr(
-        reinterpret_cast<const char*>(static_cast<vekPtrInt>(gmrSessionNoticeText(lobbyTermReason()))));
+  gmpDIALOG* top = gmpGetTopDialog();
+  if (!lostBox_ && top && top->self && top->self->proc == gmrMsgBoxProc) {
+    // The notice as the player reads it.
+    lostBox_ = true;
+    if (gmpADDRESS* text = gmpDlgFindItem(top, GM_CLASS_STATIC, UI_MSGBOX_TEXT))
+      lostNotice_ = gmrStaticGetText(text);
+  }
   if (lostBox_ || now() - lostClock_ > kNoticeWait) Close("the session ended");
   return true;
 }

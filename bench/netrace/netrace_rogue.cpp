@@ -4,10 +4,13 @@
 // data blocks (the blocks are made with the project's own writer).
 #include "bench/netrace/netrace_rogue.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdarg>
@@ -27,6 +30,7 @@
 
 #include "cars/car_netcodec.h"
 #include "core/framework/vek.h"
+#include "core/le.h"
 #include "game/gm_messages.h"
 #include "game/net/gm_net.h"
 #include "services/net/net.h"
@@ -53,8 +57,7 @@ constexpr int kMachineSeconds = 150;  // each game's own bound
 
 // What a game's output must never hold.
 const char* const kReports[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-                                "runtime error:",          "detected ***",
-                                "Segmentation fault",      "Aborted"};
+                                "runtime error:", "detected ***"};
 // Files of the harness's own beside a game's folders, and the game's debug
 // log: not what a peer may never make the game write.
 const char* const kHarnessFiles[] = {"report.txt", "report.txt.tmp", "output.txt", "game_dbg.log"};
@@ -77,7 +80,8 @@ std::string hex(const Bytes& b) {
 }
 
 void putI32(Bytes* b, int32_t v) {
-  for (int i = 0; i < 4; ++i) b->push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  b->resize(b->size() + 4);
+  lePutI32(b->data() + b->size() - 4, v);
 }
 
 // A game message: the header, the id, the payload.
@@ -163,10 +167,20 @@ struct Proc {
     }
     return lines_;
   }
+  // The command whole, or a note when the tool takes none within kAnswerMs
+  // (it ended, or stopped reading).
   void Send(const std::string& line) {
     const std::string l = line + "\n";
-    if (input >= 0 && write(input, l.data(), l.size()) != static_cast<ssize_t>(l.size()))
-      std::fprintf(stderr, "rogue: the tool took no command\n");
+    size_t sent = 0;
+    const auto end = Clock::now() + std::chrono::milliseconds(kAnswerMs);
+    while (input >= 0 && sent < l.size() && Clock::now() < end) {
+      pollfd p{input, POLLOUT, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const ssize_t n = write(input, l.data() + sent, l.size() - sent);
+      if (n > 0) sent += static_cast<size_t>(n);
+      else if (errno != EAGAIN && errno != EINTR) break;
+    }
+    if (sent < l.size()) std::fprintf(stderr, "rogue: the tool took no command\n");
   }
   std::optional<std::string> Find(size_t from, const Pred& pred, int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -247,6 +261,8 @@ class Suite {
   Proc* StartTool(const std::string& label, const std::vector<std::string>& args);
   bool Group(Proc* tool, const std::string& group, const std::vector<Case>& cases);
   bool Quiet(const std::string& after);
+  // No sanitizer report in the game's output so far, running or not.
+  bool Clean(Proc* game, const std::string& after);
   bool Phase(Proc* game, const std::string& key, const std::string& value, int ms);
   void Snap();
   bool Unwritten(const std::string& when);
@@ -309,6 +325,7 @@ Proc* Suite::StartTool(const std::string& label, const std::vector<std::string>&
   p->label = label;
   p->output = folder_ + "/" + label + ".txt";
   p->pid = drovak::testing::spawnFed(nettool_, args, p->output, &p->input);
+  if (p->input >= 0) fcntl(p->input, F_SETFL, fcntl(p->input, F_GETFL) | O_NONBLOCK);
   Log("started %s (pid %d): drovak-nettool %s ...", label.c_str(), int(p->pid),
       args.empty() ? "" : args[0].c_str());
   procs_.push_back(std::move(p));
@@ -319,10 +336,15 @@ Proc* Suite::StartTool(const std::string& label, const std::vector<std::string>&
 bool Suite::Quiet(const std::string& after) {
   for (Proc* g : games_) {
     if (!g->Running()) return Fail(g->label + " ended (status " + std::to_string(g->status) + ") after " + after);
-    for (const std::string& l : g->Lines())
-      for (const char* r : kReports)
-        if (l.find(r) != std::string::npos) return Fail(g->label + " reported \"" + l + "\" after " + after);
+    if (!Clean(g, after)) return false;
   }
+  return true;
+}
+
+bool Suite::Clean(Proc* game, const std::string& after) {
+  for (const std::string& l : game->Lines())
+    for (const char* r : kReports)
+      if (l.find(r) != std::string::npos) return Fail(game->label + " reported \"" + l + "\" after " + after);
   return true;
 }
 
@@ -687,9 +709,9 @@ int Suite::Client() {
   Snap();
   bool ok = Group(rogue, "lobby-headers", headerCases()) && Group(rogue, "lobby-host-only", lobbyCases(false)) &&
             Group(rogue, "lobby-player-data", playerDataCases(true)) && Group(rogue, "lobby-chat", chatCases()) &&
-            Group(rogue, "lobby-sizes", sizeCases(allIds())) &&
-            Group(rogue, "lobby-kill", {Case{"kill-host", "kill 0"}, Case{"kill-client", "kill 2"}}) &&
-            Unwritten("in the lobby");
+            Group(rogue, "lobby-sizes", sizeCases(allIds())) && Unwritten("in the lobby");
+  // A client's kill never reaches the wire (the library refuses it there);
+  // forged kills are the network library's own rogue tests.
   if (!ok) return Finish(false);
   // The rogue leaves: the lobby starts the race of the two honest machines.
   rogue->Send("quit");
@@ -722,7 +744,8 @@ int Suite::Client() {
       ok = Fail(g->label + " did not finish its race");
   }
   games_.clear();
-  return Finish(ok && Quiet("the end"));
+  for (Proc* g : {host, client}) ok = Clean(g, "the end") && ok;
+  return Finish(ok);
 }
 
 // The rogue hosts; a game joins as a client.
@@ -733,9 +756,10 @@ int Suite::Host() {
           0, [](const std::string& l) { return starts(l, "listening port="); }, kAnswerMs))
     return Stop("the rogue did not host");
   // The client finds a session whose data is broken to begin with.
-  Group(rogue, "host-first-data",
-        {Case{"session-laps-99", "sessiondata " + hex(block({intItem('NLAP', 99), intItem('TRID', -3)}))},
-         Case{"player-percent", "setdata " + kPercentName + " " + hex(block({nameItem(kPercentName)}))}});
+  if (!Group(rogue, "host-first-data",
+             {Case{"session-laps-99", "sessiondata " + hex(block({intItem('NLAP', 99), intItem('TRID', -3)}))},
+              Case{"player-percent", "setdata " + kPercentName + " " + hex(block({nameItem(kPercentName)}))}}))
+    return Finish(false);
   Proc* client = StartGame("client", false, 1, 0);
   const std::optional<std::string> who = firstRemote(rogue);
   if (!who) return Stop("the game did not join the rogue's session");
@@ -796,12 +820,10 @@ int Suite::Host() {
   Log("client: status %d, phase %s, closed %s, rc %s", client->status,
       drovak::testing::reportValue(r, "phase").c_str(), drovak::testing::reportValue(r, "closed").c_str(),
       drovak::testing::reportValue(r, "rc").c_str());
-  if (drovak::testing::reportValue(r, "rc") != "0") ok = Fail("the game did not close cleanly");
+  if (drovak::testing::reportValue(r, "rc") != "0" || WIFSIGNALED(client->status))
+    ok = Fail("the game did not close cleanly");
   games_.clear();
-  // The output after the end too.
-  for (const std::string& l : client->Lines())
-    for (const char* rep : kReports)
-      if (l.find(rep) != std::string::npos) ok = Fail("the game reported \"" + l + "\"");
+  ok = Clean(client, "the end") && ok;
   return Finish(ok);
 }
 
@@ -811,6 +833,8 @@ int Suite::Host() {
 
 int runRogue(const std::string& program, const std::string& nettool, const std::string& scenario) {
   if (scenario != "client" && scenario != "host") return 2;
+  // A tool that ended makes its pipe's write fail, not end the harness.
+  signal(SIGPIPE, SIG_IGN);
   Suite suite(program, nettool, scenario);
   return scenario == "client" ? suite.Client() : suite.Host();
 }

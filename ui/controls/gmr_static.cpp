@@ -180,6 +180,11 @@ int32_t gmrStaticSetText(gmpADDRESS* label, vekPtrInt textOrId) {
   return gmrStaticPrintf(label, "%s", vekConvertPtr(reinterpret_cast<const char*>(textOrId)));
 }
 
+const char* gmrStaticGetText(gmpADDRESS* label) {
+  const gmrSTATIC* s = recordOf(label);
+  return s ? s->text : "";
+}
+
 int32_t gmrStaticSetStyle(gmpADDRESS* label, fontFONT* font, uint32_t alignment, uint32_t color, uint32_t style) {
   gmrSTATIC* s = recordOf(label);
   if (!s) return 0;

@@ -127,6 +127,8 @@ int32_t gmrStaticProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
 int32_t gmrStaticPrintf(gmpADDRESS* label, const char* format, ...) VEK_PRINTF(2, 3);
 // A string id (a small number) or a text, shown as it is; as gmrStaticPrintf.
 int32_t gmrStaticSetText(gmpADDRESS* label, vekPtrInt textOrId);
+// The text the label shows now; "" for a non-static.
+const char* gmrStaticGetText(gmpADDRESS* label);
 // font null: the game's system font. The colour's RGB replaces the control
 // colour's; its alpha byte stays. Alignment: the font drawing's FONT_* flags.
 int32_t gmrStaticSetStyle(gmpADDRESS* label, fontFONT* font, uint32_t alignment, uint32_t color, uint32_t style);

@@ -239,7 +239,7 @@ TEST_F(LobbyScreen, ASessionEndedShowsItsNoticeThenLeaves) {
   const struct {
     int32_t reason;
     const char* text;
-  } cases[] = {{NET_TERM_LOCAL, "ENDED"},
+  } cases[] = {{NET_TERM_OTHER, "ENDED"},
                {NET_TERM_HOST, "HOSTENDED"},
                {NET_TERM_CONNLOST, "CONNLOST"},
                {NET_TERM_KILLED, "REMOVED"}};
