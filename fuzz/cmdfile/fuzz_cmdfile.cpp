@@ -30,10 +30,12 @@
 #include "platform/win/winpath.h"
 #include "testing/facepicture.h"
 #include "testing/framework.h"
+#include "testing/fuzzfield.h"
 #include "testing/fuzzscratch.h"
 #include "tools/strtab_writer.h"
 
 namespace fs = std::filesystem;
+using drovak::testing::terminated;
 
 namespace {
 
@@ -113,13 +115,11 @@ bool freshProfiles() {
   return true;
 }
 
-bool terminated(const char* field, size_t size) { return std::memchr(field, 0, size) != nullptr; }
-
 bool sameCars(const gmPLAYER* a, const gmPLAYER* b) { return std::memcmp(a->cars, b->cars, sizeof a->cars) == 0; }
 
 void checkProfile(const gmPLAYER* p) {
-  if (!terminated(p->name, sizeof p->name) || !p->name[0] || !terminated(p->netName, sizeof p->netName) ||
-      !terminated(p->file, sizeof p->file) || !std::isfinite(p->playTime))
+  if (!terminated(p->name) || !p->name[0] || !terminated(p->netName) || !terminated(p->file) ||
+      !std::isfinite(p->playTime))
     std::abort();
   for (const gmPLAYER_CAR& c : p->cars)
     if ((c.available != 0 && c.available != 1) || c.boost < 0 || c.boost >= GM_PLAYER_LEVELS || c.resonator < 0 ||

@@ -2,15 +2,19 @@
 // in a scratch configuration folder, read into the data path table. Every
 // record has terminated names and an absolute folder without a trailing
 // delimiter, which lies in the data folder, the configuration folder or the
-// user's cache folder unless the script names that very folder itself; the
+// user's cache folder unless the script gives that very folder as an
+// absolute value (in quotes after '=', a trailing delimiter aside); the
 // pack password keeps 1 to 31 characters and never enters the settings
 // store; a value of the wrong type never replaces a registered one's.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "core/dataio/files/tiofiles.h"
 #include "core/framework/vekapp.h"
@@ -20,37 +24,42 @@
 #include "platform/win/winbox.h"
 #include "platform/win/winpath.h"
 #include "testing/framework.h"
+#include "testing/fuzzfield.h"
 #include "testing/fuzzscratch.h"
 
 namespace {
 
+using drovak::testing::terminated;
+
 std::string g_config, g_data, g_cache;
 
-// The folder with "." and ".." parts taken out as a path resolves them.
-std::string normal(const std::string& path) {
-  std::vector<std::string> parts;
-  for (size_t at = 0; at <= path.size();) {
-    size_t end = path.find('/', at);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(at, end - at);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    at = end + 1;
-  }
-  std::string out;
-  for (const std::string& p : parts) out += "/" + p;
-  return out.empty() ? "/" : out;
-}
-
+// True when path, its "." and ".." parts resolved, is folder or lies in it.
 bool below(const std::string& path, const std::string& folder) {
-  const std::string n = normal(path);
+  std::string n = std::filesystem::path(path).lexically_normal().string();
+  if (n.size() > 1 && n.back() == '/') n.pop_back();
   return n == folder || n.rfind(folder + "/", 0) == 0;
 }
 
-bool terminated(const char* field, size_t size) { return std::memchr(field, 0, size) != nullptr; }
+// The absolute folders the script (delimiters as '/') gives as values: the
+// text in quotes after '=', cut where the reader cuts a long one, without
+// its trailing delimiters.
+std::set<std::string> absoluteValues(const std::string& script) {
+  constexpr size_t kLimit = GM_PATH_MAX - 1;  // the reader's longest value
+  constexpr std::string_view kEnds("\"\n\0", 3);
+  std::set<std::string> out;
+  for (size_t at = script.find('='); at != std::string::npos; at = script.find('=', at + 1)) {
+    const size_t open = script.find_first_not_of(" \t\r", at + 1);
+    if (open == std::string::npos || script[open] != '"') continue;
+    const size_t end = script.find_first_of(kEnds, open + 1);
+    const size_t length = (end == std::string::npos ? script.size() : end) - open - 1;
+    // A value is taken when its quote closes it, or cut when it runs past the limit.
+    if (length <= kLimit && (end == std::string::npos || script[end] != '"')) continue;
+    std::string value = script.substr(open + 1, std::min(length, kLimit));
+    while (value.size() > 1 && value.back() == '/') value.pop_back();
+    if (!value.empty() && value[0] == '/') out.insert(value);
+  }
+  return out;
+}
 
 bool setUp() {
   using drovak::testing::Parts;
@@ -88,16 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
   for (char& c : input)
     if (c == '\\') c = '/';
+  const std::set<std::string> named = absoluteValues(input);
   for (int32_t i = 0; const gmPATH_REC* r = gmPathAt(i); ++i) {
-    if (!terminated(r->kind, sizeof r->kind) || !terminated(r->type, sizeof r->type) ||
-        !terminated(r->path, sizeof r->path))
-      std::abort();
+    if (!terminated(r->kind) || !terminated(r->type) || !terminated(r->path)) std::abort();
     const std::string path = r->path;
     if (path.empty() || path[0] != '/' || path.find('\\') != std::string::npos ||
         (path.size() > 1 && path.back() == '/'))
       std::abort();
-    if (!below(path, g_data) && !below(path, g_config) && !below(path, g_cache) &&
-        input.find(path) == std::string::npos)
+    if (!below(path, g_data) && !below(path, g_config) && !below(path, g_cache) && !named.count(path))
       std::abort();
   }
   const size_t password = std::strlen(gmcPackPassword());

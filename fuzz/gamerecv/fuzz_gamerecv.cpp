@@ -16,11 +16,12 @@
 // Sends to every player come back to this machine as the wire loops them.
 // Checked after every input (abort on violation): the game mode, the session
 // and its three players stay; the race and its map stay loaded, but on a
-// client after its host spoke (its race again and back are its right; the
-// race is then started again); no console command reaches a command
-// handler; every 64 inputs and at the end, the configuration, profile and
-// ghost folders (all under this process's scratch folder) hold what they
-// held when the race started, the log aside.
+// client after its host sent a race again or a back (its right; the race is
+// then started again); no console command reaches a command handler; every
+// 64 inputs, before a race is started again and at the end, the
+// configuration, profile and ghost folders (all under this process's scratch
+// folder) hold what they held when the race last started, the log aside (a
+// start saves the profile, which rewrites its backup).
 #include <pthread.h>
 
 #include <algorithm>
@@ -114,6 +115,16 @@ void compareTree(const std::string& root, const Tree& before) {
   die("a file of the configuration, profile or ghost folders changed");
 }
 
+// ---- the packets -----------------------------------------------------------
+
+// A game message that may end or restart a client's race: the host's race
+// again or back.
+bool endsRace(const std::vector<uint8_t>& bytes) {
+  gmnPACKET p{};
+  return gmnParsePacket(bytes.data(), static_cast<uint32_t>(bytes.size()), &p) &&
+         (p.id == GM_NET_ID_RACE_AGAIN || p.id == GM_NET_ID_BACK);
+}
+
 // ---- the exchange between libFuzzer's thread and the game's -------------------
 
 struct Exchange {
@@ -169,7 +180,7 @@ class Harness {
   gmpADDRESS* address_ = nullptr;
   bool raceStarted_ = false;
   bool startSent_ = false;
-  bool hostSpoke_ = false;  // a packet of the client's host since the race last started
+  bool hostEnded_ = false;  // the client's host sent a race again or back since the race last started
   int64_t inputs_ = 0;
   Tree tree_;
   // The input in work: its packets, the next one, the frames still to run.
@@ -366,8 +377,8 @@ void Harness::racing() {
   // without end over a campaign.
   vekSetLogLevel(kLogLevel);
   watchCommands();
-  hostSpoke_ = false;
-  if (tree_.empty() || !kHost) tree_ = readTree(g_root);
+  hostEnded_ = false;
+  tree_ = readTree(g_root);
   to(Phase::kServing);
   ready();
 }
@@ -426,7 +437,7 @@ void Harness::serve() {
       return;
     }
     const gamerecv::Packet& p = packets_[next_];
-    if (!kHost && p.sender == 0) hostSpoke_ = true;
+    if (!kHost && p.sender == 0 && endsRace(p.bytes)) hostEnded_ = true;
     deliver(kRemote[p.sender], p.bytes);
     ++next_;
     wait_ = next_ < packets_.size() ? std::min(packets_[next_].frames, budget_) : kSettleFrames;
@@ -443,8 +454,11 @@ void Harness::check() {
   if (!gmNet().gmnIsSessionActive()) die("the session ended");
   if (gmRaceNet_GetNumPlayers() != kPlayers) die("a player left the lobby's list");
   if (!raceUp()) {
-    if (!hostSpoke_) die("the race went without a word of the host");
+    if (!hostEnded_) die("the race went without the host's race again or back");
     // The host's back or race again: the race starts again.
+    // Up to here nothing may have been written; the start writes the profile's
+    // backup, so the folders are looked at again once the race runs.
+    compareTree(g_root, tree_);
     unwatchCommands();
     to(Phase::kStart);
     return;

@@ -10,12 +10,13 @@
 #include <strings.h>
 
 #include "game/sound/gm_music.h"
+#include "testing/fuzzfield.h"
 
 namespace {
 
 constexpr size_t kLineMax = 1 << 16;  // text lines reach the parsers whole
 
-bool terminated(const char (&field)[260]) { return std::memchr(field, 0, sizeof field) != nullptr; }
+using drovak::testing::terminated;
 
 }  // namespace
 
