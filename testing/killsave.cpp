@@ -22,17 +22,19 @@ namespace drovak::testing {
 
 namespace {
 
-// The write hook's state: a budget of bytes per save, and the most any one
-// save asked to write.
+// The write hook's state: a budget of bytes per save, the commit step that
+// fails (none: WIN_SAVE_WRITE), and the most any one save asked to write.
 struct Budget {
   bool limited = false;
   uint64_t limit = 0;
+  winSAVESTEP failing = WIN_SAVE_WRITE;
   uint64_t peak = 0;
   std::set<uint64_t> edges;  // where the counted save's write calls began and ended
 };
 Budget g_budget;
 
-size_t budgetHook(const char*, uint64_t written, size_t size, void*) {
+size_t budgetHook(const char*, winSAVESTEP step, uint64_t written, size_t size, void*) {
+  if (step != WIN_SAVE_WRITE) return step == g_budget.failing ? 0 : size;
   g_budget.peak = std::max<uint64_t>(g_budget.peak, written + size);
   if (!g_budget.limited) {
     g_budget.edges.insert(written);
@@ -46,11 +48,15 @@ std::string describe(const std::optional<std::string>& bytes) {
   return bytes ? std::to_string(bytes->size()) + " bytes" : "absent";
 }
 
-std::string differences(const FileStates& before, const FileStates& after) {
+// The files of `after` that hold neither their bytes of `before` nor those
+// of `also` (when given; not for `target`).
+std::string differences(const FileStates& before, const FileStates& after, const std::string& target = "",
+                        const std::optional<std::string>& also = std::nullopt) {
   std::string out;
   for (const auto& [path, bytes] : before) {
     const auto it = after.find(path);
-    if (it == after.end() || it->second != bytes)
+    if (it == after.end()) out += " " + path + " was " + describe(bytes) + ", is not read;";
+    else if (it->second != bytes && (path == target || !also || it->second != *also))
       out += " " + path + " was " + describe(bytes) + ", is " + describe(it->second) + ";";
   }
   return out;
@@ -167,20 +173,29 @@ std::string failEveryWrite(const std::function<bool()>& save, const std::vector<
   if (problem.empty() && whole == 0) problem = "the save wrote nothing";
   // Each failing save must leave the files as they are: put back once.
   restoreFiles(before);
-  for (uint64_t n : counts(whole, g_budget.edges, every)) {
-    if (!problem.empty()) break;
-    g_budget.limited = true;
-    g_budget.limit = n;
+  // A failing save returns false, and leaves the files as they were (a
+  // backup may have become the old target when the rename failed: the old
+  // file under its second name) and no temporary file.
+  const auto failing = [&](const std::string& at, const std::optional<std::string>& rotated) {
+    if (!problem.empty()) return;
     const bool saved = save();
     g_budget.limited = false;
-    const std::string changed = differences(before, readFiles(files));
+    g_budget.failing = WIN_SAVE_WRITE;
+    const std::string changed = differences(before, readFiles(files), files.front(), rotated);
     const std::vector<std::string> strays = strayNames(folder, expected);
-    const std::string at =
-        "writes failing after " + std::to_string(n) + " of " + std::to_string(whole) + " bytes: ";
     if (saved) problem = at + "the save reported success";
     else if (!changed.empty()) problem = at + "files changed:" + changed;
     else if (!strays.empty()) problem = at + "left" + joined(strays);
+  };
+  for (uint64_t n : counts(whole, g_budget.edges, every)) {
+    g_budget.limited = true;
+    g_budget.limit = n;
+    failing("writes failing after " + std::to_string(n) + " of " + std::to_string(whole) + " bytes: ", {});
   }
+  g_budget.failing = WIN_SAVE_SYNC;
+  failing("the commit's sync failing: ", {});
+  g_budget.failing = WIN_SAVE_RENAME;
+  failing("the commit's rename failing: ", before.at(files.front()));
   winSaveSetWriteHook(nullptr, nullptr);
   restoreFiles(before);
   return problem;

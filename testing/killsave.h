@@ -1,7 +1,8 @@
 // Test helpers for saves that must never leave a file half written: a child
 // saving in a loop killed by SIGKILL at seeded random moments, a save whose
-// writes fail after every number of bytes (through the path layer's write
-// hook), the files of a folder as bytes, and the names a save left behind.
+// writes fail after every number of bytes or whose commit fails (through the
+// path layer's save hook), the files of a folder as bytes, and the names a
+// save left behind.
 // Depends on: testing/machines (the forked child), the path layer's test face.
 // Errors: each helper returns what went wrong as text ("" when all was well),
 // for the test to show.
@@ -48,9 +49,12 @@ std::string killDuringSaves(const KillPlan& plan, const std::function<void(uint6
                             const std::function<std::string(int)>& check);
 
 // Runs `save` once counting the bytes it writes, then again for every n from 0
-// up to that count with its writes failing after n bytes; every failing run
-// must return false and leave `files` byte for byte as they were before it,
-// and `folder` without strays beyond `files`' own names and `others`. The run
+// up to that count with its writes failing after n bytes, and twice more with
+// its commit failing before the sync and before the rename. Every failing run
+// must return false and leave `files` byte for byte as they were before it
+// (but for a failed rename, after which any file but the first, the save's
+// target, may hold the target's old bytes: a backup rotated), and `folder`
+// without strays beyond `files`' own names and `others`. The run
 // without a failure must succeed; `files` are put back after it and at the
 // end. A save of more than `every` bytes (a profile with its face) takes the
 // first and last `every` / 2 counts, the edges of its write calls with their

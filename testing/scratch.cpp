@@ -51,6 +51,14 @@ std::string scratchDir(const std::string& sub) {
   return dir;
 }
 
+std::string freshScratchDir(const std::string& sub) {
+  const std::string dir = scratchRoot() + "/" + sub;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  makeFolder(dir);
+  return dir;
+}
+
 std::string scratchPath(const std::string& name) {
   makeFolder(scratchRoot());
   return scratchRoot() + "/" + name;

@@ -19,6 +19,10 @@ const std::string& scratchRoot();
 // The scratch folder, or its sub-folder `sub` ("a/b" allowed), made with its parents.
 std::string scratchDir(const std::string& sub = "");
 
+// The sub-folder `sub` of the scratch folder, emptied of what an earlier run
+// left (or made, with its parents).
+std::string freshScratchDir(const std::string& sub);
+
 // The scratch folder (made) joined with `name`, a file or folder the caller makes.
 std::string scratchPath(const std::string& name);
 

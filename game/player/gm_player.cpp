@@ -669,7 +669,7 @@ int32_t gmPlayerSave(const char* file, gmPLAYER* player) {
                      winWriteFileAtomic(target.c_str(), bytes, size_t(size), backup.c_str(), &backupKept);
   s.close();
   if (whole && !saved) tioError("Error saving file %s (disk full?)", target.c_str());
-  else if (existed && !backupKept) vekWarning("Can't keep a copy of %s", target.c_str());
+  else if (saved && existed && !backupKept) vekWarning("Can't keep a copy of %s", target.c_str());
   return saved ? 1 : 0;
 }
 

@@ -4,6 +4,7 @@
 // written for either platform opens unchanged. POSIX only; no state. Saves
 // (winWriteFileAtomic and its kin) live in winsave.cpp.
 #include "platform/win/winpath.h"
+#include "platform/win/winpath_local.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -63,14 +64,16 @@ std::string slashes(const char* name) {
   return s;
 }
 
-std::string parentOf(const std::string& path) {
+}  // namespace
+
+// ---- module functions ------------------------------------------------------
+
+std::string winParentOf(const std::string& path) {
   size_t p = path.find_last_of('/');
   if (p == std::string::npos) return ".";
   if (p == 0) return "/";
   return path.substr(0, p);
 }
-
-}  // namespace
 
 // ---- public functions ------------------------------------------------------
 
@@ -229,5 +232,5 @@ std::string winProgramDir() {
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return {};
   std::string exe(buf, static_cast<size_t>(n));
-  return parentOf(exe);
+  return winParentOf(exe);
 }

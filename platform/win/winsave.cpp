@@ -5,6 +5,7 @@
 // ".bak" is rotated after the new bytes are safe and before they go in place,
 // so at every moment both names hold a whole file.
 #include "platform/win/winpath.h"
+#include "platform/win/winpath_local.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -39,24 +40,30 @@ constexpr size_t kTempBaseMax = 160;  // keeps prefix, base, pid and counter und
 constexpr int kNameTries = 100;
 
 std::atomic<unsigned> g_counter{0};
-// Tests: sees every write of a save (winpath_testface.h).
-using winSAVEWRITEHOOK = size_t (*)(const char* target, uint64_t written, size_t size, void* user);
+// Tests: sees every write and commit step of a save (winpath_testface.h).
 winSAVEWRITEHOOK g_hook = nullptr;
 void* g_hookUser = nullptr;
 
 // ---- internal functions ----------------------------------------------------
 
-std::string folderOf(const std::string& path) {
-  const size_t p = path.find_last_of('/');
-  if (p == std::string::npos) return ".";
-  return p == 0 ? "/" : path.substr(0, p);
+// The field of a temporary name that says which process made it.
+std::string pidField() { return "." + std::to_string(long(getpid())) + "."; }
+
+// Temporary names beside `target` are this stem and a counter.
+std::string tempStem(const std::string& folder, const std::string& target) {
+  const size_t p = target.find_last_of('/');
+  std::string base = p == std::string::npos ? target : target.substr(p + 1);
+  if (base.size() > kTempBaseMax) base.resize(kTempBaseMax);
+  return folder + "/" + kTempPrefix + base + pidField();
 }
 
-std::string baseOf(const std::string& path) {
-  const size_t p = path.find_last_of('/');
-  std::string base = p == std::string::npos ? path : path.substr(p + 1);
-  if (base.size() > kTempBaseMax) base.resize(kTempBaseMax);
-  return base;
+// True when the temporary name `name` was made by this process: its pid
+// field is the one before the trailing counter.
+bool madeHere(const char* name) {
+  size_t end = std::strlen(name);
+  while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
+  const std::string field = pidField();
+  return end >= field.size() && std::strncmp(name + end - field.size(), field.data(), field.size()) == 0;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -68,13 +75,16 @@ bool stillNamed(int fd, const std::string& path) {
 }
 
 // Removes the temporary files of dead writers in `folder`: a live writer
-// holds its file's lock until the rename has taken the name away.
+// holds its file's lock until the rename has taken the name away. This
+// process's own names are live ones: where locks are emulated by record
+// locks (NFS) they never conflict within a process, and the sweep's close
+// would drop that save's lock too.
 void sweep(const std::string& folder) {
   DIR* d = opendir(folder.c_str());
   if (!d) return;
   const size_t prefix = sizeof kTempPrefix - 1;
   while (dirent* e = readdir(d)) {
-    if (std::strncmp(e->d_name, kTempPrefix, prefix) != 0) continue;
+    if (std::strncmp(e->d_name, kTempPrefix, prefix) != 0 || madeHere(e->d_name)) continue;
     const std::string path = folder + "/" + e->d_name;
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
@@ -84,10 +94,10 @@ void sweep(const std::string& folder) {
   closedir(d);
 }
 
-// A new temporary file beside `target`, locked, or -1.
+// A new temporary file beside `target`, locked where the file system has
+// locks, or -1.
 int createTemp(const std::string& folder, const std::string& target, std::string* temp) {
-  const std::string stem =
-      folder + "/" + kTempPrefix + baseOf(target) + "." + std::to_string(long(getpid())) + ".";
+  const std::string stem = tempStem(folder, target);
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
     *temp = stem + std::to_string(g_counter.fetch_add(1));
     const int fd = open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -95,8 +105,11 @@ int createTemp(const std::string& folder, const std::string& target, std::string
       if (errno == EEXIST) continue;
       return -1;
     }
-    // A sweep may have taken the name between the creation and the lock.
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, *temp)) return fd;
+    // A sweep may have taken the name between the creation and the lock, or
+    // hold the lock and be about to take it: either way the name is the
+    // sweep's to remove. Where the file system has no locks no sweep can
+    // take the file either, and it is used unlocked.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 ? stillNamed(fd, *temp) : errno != EWOULDBLOCK) return fd;
     close(fd);
   }
   errno = EEXIST;
@@ -104,10 +117,17 @@ int createTemp(const std::string& folder, const std::string& target, std::string
 }
 
 // The bytes the hook lets through of the next `size` (all without a hook).
-size_t allowed(const winSAVE* s, size_t size) {
+size_t allowed(const winSAVE* s, size_t size, winSAVESTEP step = WIN_SAVE_WRITE) {
   if (!g_hook) return size;
-  const size_t n = g_hook(s->target.c_str(), s->written, size, g_hookUser);
+  const size_t n = g_hook(s->target.c_str(), step, s->written, size, g_hookUser);
   return n < size ? n : size;
+}
+
+// False (errno EIO) when the hook fails the commit's `step`.
+bool stepAllowed(const winSAVE* s, winSAVESTEP step) {
+  if (allowed(s, 1, step) == 1) return true;
+  errno = EIO;
+  return false;
 }
 
 bool writeAll(winSAVE* s, const void* data, size_t size) {
@@ -206,7 +226,7 @@ winSAVE* winSaveBegin(const char* name) {
   }
   auto* s = new winSAVE;
   s->target = target;
-  s->folder = folderOf(target);
+  s->folder = winParentOf(target);
   sweep(s->folder);
   s->fd = createTemp(s->folder, target, &s->temp);
   if (s->fd < 0) {
@@ -245,8 +265,7 @@ bool winSaveCommit(winSAVE* save, const char* backup, bool* backupKept) {
   if (!save) return false;
   // A stream may have dropped the bytes of a failed write and flush clean.
   bool ok = !save->failed && (!save->stream || (std::fflush(save->stream) == 0 && !std::ferror(save->stream)));
-  ok = ok && !save->failed;
-  ok = ok && fsync(save->fd) == 0;
+  ok = ok && stepAllowed(save, WIN_SAVE_SYNC) && fsync(save->fd) == 0;
   if (ok && backup && *backup) {
     struct stat st;
     if (stat(save->target.c_str(), &st) == 0) {
@@ -254,7 +273,7 @@ bool winSaveCommit(winSAVE* save, const char* backup, bool* backupKept) {
       if (backupKept) *backupKept = kept;
     }
   }
-  ok = ok && rename(save->temp.c_str(), save->target.c_str()) == 0;
+  ok = ok && stepAllowed(save, WIN_SAVE_RENAME) && rename(save->temp.c_str(), save->target.c_str()) == 0;
   const int error = errno;
   if (ok) syncFolder(save->folder);  // the rename itself; failing here loses nothing
   release(save, !ok);
@@ -299,13 +318,14 @@ bool winLinkAtomic(const char* existing, const char* name) {
     return true;
   }
   // The temporary name is one more name of a locked file: no sweep takes it.
-  const std::string folder = folderOf(target);
+  const std::string folder = winParentOf(target);
   sweep(folder);
   bool linked = false;
   std::string temp;
-  if (fd < 0 || flock(fd, LOCK_EX) == 0) {
-    const std::string stem =
-        folder + "/" + kTempPrefix + baseOf(target) + "." + std::to_string(long(getpid())) + ".";
+  // A lock held elsewhere (another process linking it, a sweep looking at
+  // one of its temporary names) is not waited for: the caller copies instead.
+  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    const std::string stem = tempStem(folder, target);
     for (int attempt = 0; attempt < kNameTries && !linked; ++attempt) {
       temp = stem + std::to_string(g_counter.fetch_add(1));
       linked = linkat(AT_FDCWD, from.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;

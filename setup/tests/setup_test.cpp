@@ -240,8 +240,7 @@ TEST(SetupEditor, WritesBesideALinkTargetKeepingTheMode) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   // No temporary file stays in either folder.
   for (const std::string& folder : {dir, scratchDir("editor/real")})
-    for (const auto& e : fs::directory_iterator(folder))
-      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    EXPECT_EQ(drovak::testing::strayNames(folder, {"config.gm"}), std::vector<std::string>{}) << folder;
   // A folder that cannot take the temporary file leaves the script as it was.
   EXPECT_FALSE(setupWriteScript(dir + "/missing/config.gm", "x", &why));
   EXPECT_NE(why.find("cannot write"), std::string::npos);
@@ -266,9 +265,7 @@ std::string scriptWith(int32_t dblClick, size_t comment) {
 }  // namespace
 
 TEST(SetupEditor, KilledWritersLeaveAWholeScriptAndOneTemporaryAtMost) {
-  const std::string dir = scratchDir("editor/kill");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const std::string dir = drovak::testing::freshScratchDir("editor/kill");
   const std::string path = dir + "/config.gm";
   const std::string a = scriptWith(32, 200000), b = scriptWith(48, 300000);
   std::string why;
@@ -292,15 +289,12 @@ TEST(SetupEditor, KilledWritersLeaveAWholeScriptAndOneTemporaryAtMost) {
 }
 
 TEST(SetupEditor, AWriteFailingAtAnyByteLeavesTheScriptAsItWas) {
-  const std::string dir = scratchDir("editor/fail");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const std::string dir = drovak::testing::freshScratchDir("editor/fail");
   const std::string path = dir + "/config.gm";
   const std::string a = scriptWith(32, 1500), b = scriptWith(48, 2500);
   std::string why;
   ASSERT_TRUE(setupWriteScript(path, a, &why)) << why;
   EXPECT_EQ(drovak::testing::failEveryWrite([&] { return setupWriteScript(path, b, &why); }, {path}, dir), "");
-  EXPECT_EQ(readText(path), a);
   EXPECT_NE(why.find("cannot write " + path), std::string::npos) << why;
 }
 

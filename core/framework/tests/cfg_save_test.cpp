@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,10 +47,8 @@ class StoreSave : public ::testing::Test {
     winSetHeadless(1);
     vekSetStartupFlags(0);
     ASSERT_EQ(vekInit(nullptr), 1);
-    dir_ = drovak::testing::scratchDir(std::string("cfgsave/") +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = drovak::testing::freshScratchDir(std::string("cfgsave/") +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     file_ = dir_ + "/Drovak.vek";
     backup_ = file_ + ".bak";
   }
@@ -106,7 +103,6 @@ TEST_F(StoreSave, AWriteFailingAtAnyByteLeavesTheFileAndItsBackupAsTheyWere) {
   fill(5, 200, 'c');
   EXPECT_EQ(failEveryWrite([&] { return _veksWriteFile(kKind, file_.c_str(), 1) == 1; }, {file_, backup_}, dir_),
             "");
-  EXPECT_EQ(readFiles({file_, backup_}), before);
   // Without a failure the file as it was becomes the backup.
   ASSERT_EQ(_veksWriteFile(kKind, file_.c_str(), 1), 1);
   EXPECT_EQ(readFiles({backup_}).at(backup_), before.at(file_));

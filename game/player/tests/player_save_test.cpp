@@ -100,7 +100,6 @@ TEST_F(ProfileSave, AWriteFailingAtAnyByteLeavesTheProfileAndItsBackupAsTheyWere
   ASSERT_EQ(gmPlayerSave(nullptr, player_), 1);
   become(false);
   ASSERT_EQ(gmPlayerSave(nullptr, player_), 1);
-  const auto before = readFiles({file_, backup_});
   player_->cash = 3333;
   reports_.clear();
   // The face alone is some 100 KB, and each run builds the whole profile:
@@ -108,7 +107,6 @@ TEST_F(ProfileSave, AWriteFailingAtAnyByteLeavesTheProfileAndItsBackupAsTheyWere
   EXPECT_EQ(
       failEveryWrite([&] { return gmPlayerSave(nullptr, player_) == 1; }, {file_, backup_}, players_, {}, 512),
       "");
-  EXPECT_EQ(readFiles({file_, backup_}), before);
   EXPECT_TRUE(reported("Error saving file " + file_));
 }
 

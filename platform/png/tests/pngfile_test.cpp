@@ -36,10 +36,11 @@ bool readBack(const std::string& path, std::vector<uint32_t>* pixels, uint32_t* 
 TEST(PngFile, WrittenPixelsReadBackInOrder) {
   // Three columns, two rows; the top byte is not part of the picture.
   const std::vector<uint32_t> pixels = {0xFF102030, 0x00FF0000, 0x0000FF00, 0x000000FF, 0x12FFFFFF, 0x00000000};
-  const std::string path = drovak::testing::scratchPath("order.png");
+  const std::string dir = drovak::testing::freshScratchDir("order");
+  const std::string path = dir + "/order.png";
   std::string error;
   ASSERT_TRUE(pngWriteRgb(path.c_str(), pixels.data(), 3, 2, &error)) << error;
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_EQ(drovak::testing::strayNames(dir, {"order.png"}), std::vector<std::string>{});
   std::vector<uint32_t> read;
   uint32_t width = 0, height = 0;
   ASSERT_TRUE(readBack(path, &read, &width, &height));
@@ -92,9 +93,7 @@ uint32_t firstPixel(const std::string& path) {
 }
 
 TEST(PngFile, KilledWritersLeaveAWholeShotAndOneTemporaryAtMost) {
-  const std::string dir = drovak::testing::scratchDir("killed");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const std::string dir = drovak::testing::freshScratchDir("killed");
   const std::string path = dir + "/end.png";
   const Frames frames;
   ASSERT_TRUE(frames.write(path, true));
@@ -119,16 +118,13 @@ TEST(PngFile, KilledWritersLeaveAWholeShotAndOneTemporaryAtMost) {
 }
 
 TEST(PngFile, AWriteFailingAtAnyByteLeavesTheShotAsItWas) {
-  const std::string dir = drovak::testing::scratchDir("failing");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const std::string dir = drovak::testing::freshScratchDir("failing");
   const std::string path = dir + "/end.png";
   std::vector<uint32_t> small(40 * 30);
   for (size_t i = 0; i < small.size(); ++i) small[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;  // not to compress
   std::string error;
   const auto save = [&] { return pngWriteRgb(path.c_str(), small.data(), 40, 30, &error); };
   EXPECT_EQ(drovak::testing::failEveryWrite(save, {path}, dir), "");
-  EXPECT_FALSE(fs::exists(path));
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
 }
 

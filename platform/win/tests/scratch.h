@@ -9,12 +9,7 @@
 
 #include "testing/scratch.h"
 
-inline std::string winTestScratch(const std::string& sub) {
-  std::string dir = drovak::testing::scratchPath(sub);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+inline std::string winTestScratch(const std::string& sub) { return drovak::testing::freshScratchDir(sub); }
 
 inline void winTestWrite(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
