@@ -184,6 +184,7 @@ gfx8Result _gfx8DeviceCore::SetViewport(const gfx8Viewport* vp) {
   if (uint64_t(vp->x) + vp->width > _target->_width || uint64_t(vp->y) + vp->height > _target->_height)
     return GFX8_ERR_INVALIDCALL;
   if (!(vp->minZ >= 0.0f && vp->maxZ <= 1.0f && vp->minZ <= vp->maxZ)) return GFX8_ERR_INVALIDCALL;
+  if (std::memcmp(&_viewport, vp, sizeof *vp) != 0) ++_stateVersion;
   _viewport = *vp;
   return GFX8_OK;
 }
@@ -263,6 +264,7 @@ gfx8Result _gfx8DeviceCore::GetFrontBuffer(gfx8Surface* destSurface) {
   uint32_t w = _params.backBufferWidth, h = _params.backBufferHeight;
   if (dest->_width < w || dest->_height < h) return GFX8_ERR_INVALIDCALL;
   _gfx8BaseTexture::_Image* img = dest->_texture->_image(dest->_face, dest->_level);
+  _doTextureChanging(dest->_texture);
   std::vector<uint32_t> px(size_t(w) * h);
   gfx8Result r = _doReadFrame(true, gfx8Rect{0, 0, int32_t(w), int32_t(h)}, px.data());
   if (r != GFX8_OK) return r;
@@ -287,6 +289,7 @@ gfx8Result _gfx8DeviceCore::CopyRects(gfx8Surface* srcSurface, const gfx8Rect* r
   gfx8Rect whole{0, 0, int32_t(src->_width), int32_t(src->_height)};
   uint32_t n = count ? count : 1;
   _gfx8BaseTexture::_Image* dimg = dest->_texture->_image(dest->_face, dest->_level);
+  _doTextureChanging(dest->_texture);
   uint32_t bpp = gfx8FormatBytesPerPixel(df);
   uint32_t dpitch = gfx8FormatPitch(df, dest->_width);
   for (uint32_t i = 0; i < n; ++i) {
@@ -343,6 +346,8 @@ gfx8Result _gfx8DeviceCore::SetRenderTarget(gfx8Surface* targetSurface, gfx8Surf
   if (depth && depth->_kind != GFX8_SURF_DEPTH) return GFX8_ERR_INVALIDCALL;
   _gfx8Surface* t = target ? target : _target;
   if (depth && (depth->_width < t->_width || depth->_height < t->_height)) return GFX8_ERR_INVALIDCALL;
+  _doFlush();  // held draws go to the target they were made for
+  ++_stateVersion;
   t->AddRef();
   if (depth) depth->AddRef();
   _target->Release();
@@ -385,6 +390,7 @@ gfx8Result _gfx8DeviceCore::SetRenderState(uint32_t state, uint32_t value) {
   ++_calls[GFX8_CALL_SETRENDERSTATE];
   if (state >= GFX8_RS_COUNT) return GFX8_ERR_INVALIDCALL;
   ++_rsCalls[state];
+  if (_rs[state] != value) ++_stateVersion;
   _rs[state] = value;
   return GFX8_OK;
 }
@@ -398,6 +404,7 @@ gfx8Result _gfx8DeviceCore::GetRenderState(uint32_t state, uint32_t* value) {
 gfx8Result _gfx8DeviceCore::SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) {
   ++_calls[GFX8_CALL_SETTEXTURESTAGESTATE];
   if (stage >= GFX8_MAX_STAGES || state >= GFX8_TSS_COUNT) return GFX8_ERR_INVALIDCALL;
+  if (_tss[stage][state] != value) ++_stateVersion;
   _tss[stage][state] = value;
   return GFX8_OK;
 }
@@ -411,6 +418,8 @@ gfx8Result _gfx8DeviceCore::GetTextureStageState(uint32_t stage, uint32_t state,
 gfx8Result _gfx8DeviceCore::SetTransform(uint32_t kind, const gfx8Matrix* m) {
   ++_calls[GFX8_CALL_SETTRANSFORM];
   if (kind >= GFX8_TS_COUNT || !m) return GFX8_ERR_INVALIDCALL;
+  // Texture transforms apply to screen vertices too.
+  if (kind >= GFX8_TS_TEXTURE0 && std::memcmp(&_transform[kind], m, sizeof *m) != 0) ++_stateVersion;
   _transform[kind] = *m;
   ++_versionTransform;
   if (kind == GFX8_TS_VIEW) ++_versionLights;  // lights live in camera space
@@ -524,6 +533,7 @@ gfx8Result _gfx8DeviceCore::UpdateTexture(gfx8BaseTexture* srcTexture, gfx8BaseT
   if (skip == src->_levels || src->_images[skip].height != dest->_images[0].height ||
       src->_levels - skip < dest->_levels)
     return GFX8_ERR_INVALIDCALL;
+  _doTextureChanging(dest);
   for (uint32_t f = 0; f < dest->_faces; ++f)
     for (uint32_t l = 0; l < dest->_levels; ++l) {
       dest->_image(f, l)->bits = src->_image(f, l + skip)->bits;
@@ -539,6 +549,7 @@ gfx8Result _gfx8DeviceCore::SetTexture(uint32_t stage, gfx8BaseTexture* texture)
   if (texture && _gfx8Of(texture)->_pool == GFX8_POOL_SYSTEMMEM) return GFX8_ERR_INVALIDCALL;
   if (texture) texture->AddRef();
   if (_textures[stage]) _textures[stage]->Release();
+  if (_textures[stage] != texture) ++_stateVersion;
   _textures[stage] = texture;
   return GFX8_OK;
 }
@@ -591,6 +602,7 @@ gfx8Result _gfx8DeviceCore::SetVertexShader(uint32_t fvf) {
   ++_calls[GFX8_CALL_SETVERTEXSHADER];
   const uint32_t stride = gfx8FvfStride(fvf);
   if (stride == 0) return GFX8_ERR_INVALIDCALL;
+  if (_fvf != fvf) ++_stateVersion;
   _fvf = fvf;
   _fvfStride = stride;
   return GFX8_OK;

@@ -59,17 +59,6 @@ GLenum _glBlend(uint32_t b) {
   }
 }
 
-GLenum _glPrimitive(uint32_t t) {
-  switch (t) {
-    case GFX8_PT_POINTLIST: return GL_POINTS;
-    case GFX8_PT_LINELIST: return GL_LINES;
-    case GFX8_PT_LINESTRIP: return GL_LINE_STRIP;
-    case GFX8_PT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-    case GFX8_PT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
-    default: return GL_TRIANGLES;
-  }
-}
-
 // Hands one warning line to the host's log, if it gave one.
 void _warn(const gfx8Imports& imports, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void _warn(const gfx8Imports& imports, const char* format, ...) {
@@ -83,6 +72,17 @@ void _warn(const gfx8Imports& imports, const char* format, ...) {
 }
 
 }  // namespace
+
+GLenum _gfx8GlPrimitive(uint32_t t) {
+  switch (t) {
+    case GFX8_PT_POINTLIST: return GL_POINTS;
+    case GFX8_PT_LINELIST: return GL_LINES;
+    case GFX8_PT_LINESTRIP: return GL_LINE_STRIP;
+    case GFX8_PT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case GFX8_PT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+  }
+}
 
 bool _gfx8GlMakeContext(SDL_Window* window, SDL_GLContext* out) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -170,9 +170,16 @@ void _gfx8GlDevice::_doSwapInterval() {
 }
 
 void _gfx8GlDevice::_shutdown() {
+  _batchCount = 0;  // the window goes: what is held is never seen
+  _checkDraws.clear();
   _releaseAll();  // resources lose their GL objects while the context lives
   if (_context) {
     _current();
+    if (_heldVbo) glDeleteBuffers(1, &_heldVbo);
+    if (_checkFbo) glDeleteFramebuffers(1, &_checkFbo);
+    if (_checkColour) glDeleteTextures(1, &_checkColour);
+    if (_checkDepth) glDeleteRenderbuffers(1, &_checkDepth);
+    _heldVbo = _checkFbo = _checkColour = _checkDepth = 0;
     for (auto& [key, p] : _programs) glDeleteProgram(p->id);
     _programs.clear();
     _lastProgram = nullptr;
@@ -528,13 +535,20 @@ void _gfx8GlDevice::_applyFixed() {
 }
 
 gfx8Result _gfx8GlDevice::_doDraw(uint32_t type, uint32_t first, uint32_t count, bool indexed) {
+  if (!indexed && _holdDraw(type, first, count)) return GFX8_OK;
+  // What the held draws cover is unknown to this one: they go first.
+  _flushHeld();
+  return _drawNow(type, first, count, indexed);
+}
+
+bool _gfx8GlDevice::_prepare() {
   _current();
   _bindFbo(_targetFbo());
   _gfx8ProgramKey key;
   _makeKey(&key);
   // Runs of draws mostly keep their program: the last one answers without a search.
   _gfx8GlProgram* p = _lastProgram && key.words() == _lastKey.words() ? _lastProgram : _program(key);
-  if (!p) return GFX8_ERR_INVALIDCALL;
+  if (!p) return false;
   _lastKey = key;
   _lastProgram = p;
   if (_gl.program != p->id) {
@@ -544,22 +558,30 @@ gfx8Result _gfx8GlDevice::_doDraw(uint32_t type, uint32_t first, uint32_t count,
   _uploadUniforms(p);
   _applyFixed();
   _bindTextures(key);
+  return true;
+}
+
+gfx8Result _gfx8GlDevice::_drawNow(uint32_t type, uint32_t first, uint32_t count, bool indexed) {
+  if (!_prepare()) return GFX8_ERR_INVALIDCALL;
+  _countGlDraw();
   if (indexed) {
     _layout(0);
     if (_indices->_native == 0 || _indices->_dirtyLow < _indices->_dirtyHigh || _gl.ib != _indices->_native) {
       _uploadBuffer(_indices, GL_ELEMENT_ARRAY_BUFFER);
       _gl.ib = _indices->_native;
     }
-    GLC(glDrawElementsBaseVertex(_glPrimitive(type), GLsizei(count), GL_UNSIGNED_SHORT,
+    GLC(glDrawElementsBaseVertex(_gfx8GlPrimitive(type), GLsizei(count), GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(uintptr_t(first) * 2), GLint(_baseVertex)));
   } else {
     _layout(0);
-    GLC(glDrawArrays(_glPrimitive(type), GLint(first), GLsizei(count)));
+    GLC(glDrawArrays(_gfx8GlPrimitive(type), GLint(first), GLsizei(count)));
   }
   return GFX8_OK;
 }
 
 gfx8Result _gfx8GlDevice::_doClear(const gfx8Rect& r, uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
+  // Held draws the rectangle does not reach stay held.
+  if (_heldOverlaps(_gfx8PixelRect{r.left, r.top, r.right, r.bottom})) _flushHeld();
   _current();
   _bindFbo(_targetFbo());
   GLC(glEnable(GL_SCISSOR_TEST));
@@ -588,6 +610,8 @@ gfx8Result _gfx8GlDevice::_doClear(const gfx8Rect& r, uint32_t flags, uint32_t c
 }
 
 gfx8Result _gfx8GlDevice::_doPresent() {
+  _flushHeld();
+  ++_frames;
   _current();
   GLsizei w = GLsizei(_params.backBufferWidth), h = GLsizei(_params.backBufferHeight);
   GLC(glBindFramebuffer(GL_READ_FRAMEBUFFER, _backFbo));
@@ -678,6 +702,7 @@ void _gfx8GlDevice::_toWindow(GLuint fbo, int width, int height) {
 }
 
 gfx8Result _gfx8GlDevice::_doReadFrame(bool front, const gfx8Rect& r, uint32_t* out) {
+  if (!front) _flushHeld();
   _current();
   GLC(glBindFramebuffer(GL_READ_FRAMEBUFFER, front ? _frontFbo : _backFbo));
   GLC(glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out));

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 // ---- Types -----------------------------------------------------------------
 
@@ -60,6 +61,54 @@ struct _gfx8GlCache {
   uint32_t attribs = 0;  // enabled vertex attributes of the vertex array, a bit each (none when made)
 };
 
+// A pixel rectangle, right and bottom excluded.
+struct _gfx8PixelRect {
+  int32_t left, top, right, bottom;
+  bool overlaps(const _gfx8PixelRect& o) const {
+    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
+};
+
+// What a held draw reads of the device's states: the GL stages' states,
+// textures and coordinate transforms, every render state, the viewport and
+// the vertex layout. Two held draws with equal records draw alike whichever
+// comes first.
+struct _gfx8HeldState {
+  gfx8BaseTexture* textures[_GFX8_GL_STAGES];
+  gfx8Matrix texTransforms[_GFX8_GL_STAGES];
+  uint32_t rs[GFX8_RS_COUNT];
+  uint32_t tss[_GFX8_GL_STAGES][GFX8_TSS_COUNT];
+  gfx8Viewport viewport;
+  uint32_t fvf, stride;
+};
+
+// A held draw in its batch: its primitive (GL's) and its vertices there.
+struct _gfx8HeldPrimitive {
+  GLenum mode;
+  GLint first;
+  GLsizei count;
+};
+
+// Held draws of one state in the order they came: their vertices, each
+// one's primitive, and the pixels each may touch.
+struct _gfx8HeldBatch {
+  uint32_t state = 0;  // index into the held states
+  std::vector<uint8_t> vertices;
+  uint32_t count = 0;  // vertices
+  std::vector<_gfx8HeldPrimitive> primitives;
+  _gfx8PixelRect bounds{};
+  std::vector<_gfx8PixelRect> draws;
+};
+
+// One held draw as it came, kept only while batches are checked: drawn
+// alone, the frame it makes is the one the batches must make.
+struct _gfx8HeldDraw {
+  uint32_t state;
+  uint32_t type;   // gfx8Primitive
+  uint32_t first;  // byte of its vertices in the check's own store
+  uint32_t count;  // vertices
+};
+
 class _gfx8GlDevice : public _gfx8DeviceCore {
  public:
   _gfx8GlDevice(const gfx8PresentParams& p, const gfx8Caps& caps, const gfx8Imports& imports)
@@ -81,6 +130,8 @@ class _gfx8GlDevice : public _gfx8DeviceCore {
   gfx8Result _doReadFrame(bool front, const gfx8Rect& r, uint32_t* out) override;
   gfx8Result _doSetTarget() override;
   void _doReleaseNative(_gfx8Resource* r) override;
+  void _doFlush() override { _flushHeld(); }
+  void _doTextureChanging(_gfx8BaseTexture* t) override;
   void _doGammaChanged() override { _rampDirty = true; }
   void _doSwapInterval() override;
 
@@ -105,6 +156,29 @@ class _gfx8GlDevice : public _gfx8DeviceCore {
   // The shown image into the window, and the swap.
   gfx8Result _show();
   GLuint _targetFbo();
+  // Program, uniforms, fixed states and textures of the current states; false
+  // when no program can be made for them.
+  bool _prepare();
+  // The draw with the current states, at once.
+  gfx8Result _drawNow(uint32_t type, uint32_t first, uint32_t count, bool indexed);
+  // Points the vertex attributes at `buffer` laid out as `fvf` with `stride`
+  // from byte `base`.
+  void _attributes(GLuint buffer, uint32_t fvf, uint32_t stride, uint64_t base);
+
+  // ---- Held draws (gfx8_gl_batch.cpp) ----
+  // Draws of screen vertices are held back and sent in batches of one state:
+  // a draw joins the latest batch of its state unless a later batch may touch
+  // one of its pixels. Everything else that draws, clears over them or reads
+  // the frame sends them first.
+  bool _holdDraw(uint32_t type, uint32_t first, uint32_t count);
+  void _flushHeld();
+  bool _heldOverlaps(const _gfx8PixelRect& r) const;
+  uint32_t _heldStateIndex();
+  void _sendBatches();
+  void _sendOneByOne();
+  void _checkFlush();
+  void _saveHeldState(_gfx8HeldState* saved) const;
+  void _useHeldState(const _gfx8HeldState& st);
 
   gfx8Imports _imports;
   SDL_Window* _window = nullptr;
@@ -128,8 +202,29 @@ class _gfx8GlDevice : public _gfx8DeviceCore {
   _gfx8GlProgram* _lastProgram = nullptr;  // of _lastKey
   _gfx8GlCache _gl;
   bool _open = false;
+  std::vector<_gfx8HeldState> _heldStates;
+  uint32_t _heldStateSeen = 0;           // _stateVersion of the last held draw's state
+  uint32_t _heldStateLast = 0;           // its index
+  std::vector<_gfx8HeldBatch> _batches;  // only the first _batchCount are in use
+  uint32_t _batchCount = 0;
+  std::vector<uint64_t> _batchOffsets;  // of each batch's vertices in the buffer
+  std::vector<GLint> _firsts;           // a multiple draw's primitives
+  std::vector<GLsizei> _counts;
+  size_t _heldBytes = 0;  // every batch's vertices, sent in one buffer
+  GLuint _heldVbo = 0;
+  // The check (_gfx8SetBatchCheck): whether the held draws are checked when
+  // they go, the draws as they came and their vertices.
+  bool _checking = false;
+  std::vector<_gfx8HeldDraw> _checkDraws;
+  std::vector<uint8_t> _checkVertices;
+  GLuint _checkFbo = 0, _checkColour = 0, _checkDepth = 0;
+  uint32_t _checkWidth = 0, _checkHeight = 0;
+  uint64_t _frames = 0;  // presented
 };
 
 // ---- Internal functions ----------------------------------------------------
 
 bool _gfx8GlMakeContext(SDL_Window* window, SDL_GLContext* out);
+GLenum _gfx8GlPrimitive(uint32_t type);  // gfx8Primitive
+// Counts a GL draw call of any device (_gfx8GlDrawCount).
+void _countGlDraw();

@@ -173,39 +173,41 @@ void _gfx8GlDevice::_layout(uint64_t base) {
   if (vbChanged || vb->_native == 0) {
     _uploadBuffer(vb, GL_ARRAY_BUFFER);
   }
-  if (_gl.vb == vb->_native && _gl.layoutFvf == _fvf && _gl.layoutStride == _stream.stride &&
-      _gl.layoutBase == base)
-    return;
-  if (_gl.vb != vb->_native) GLC(glBindBuffer(GL_ARRAY_BUFFER, vb->_native));
-  _gl.vb = vb->_native;
-  _gl.layoutFvf = _fvf;
-  _gl.layoutStride = _stream.stride;
+  _attributes(vb->_native, _fvf, _stream.stride, base);
+}
+
+void _gfx8GlDevice::_attributes(GLuint buffer, uint32_t fvf, uint32_t stride, uint64_t base) {
+  if (_gl.vb == buffer && _gl.layoutFvf == fvf && _gl.layoutStride == stride && _gl.layoutBase == base) return;
+  if (_gl.vb != buffer) GLC(glBindBuffer(GL_ARRAY_BUFFER, buffer));
+  _gl.vb = buffer;
+  _gl.layoutFvf = fvf;
+  _gl.layoutStride = stride;
   _gl.layoutBase = base;
-  GLsizei stride = GLsizei(_stream.stride);
+  GLsizei glStride = GLsizei(stride);
   uintptr_t off = uintptr_t(base);
   uint32_t attr = 0;
   auto ptr = [&](GLuint loc, GLint size, GLenum type, GLboolean norm, uintptr_t at) {
-    GLC(glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(at)));
+    GLC(glVertexAttribPointer(loc, size, type, norm, glStride, reinterpret_cast<const void*>(at)));
     attr |= 1u << loc;
   };
-  bool rhw = (_fvf & GFX8_FVF_POSITION_MASK) == GFX8_FVF_XYZRHW;
+  bool rhw = (fvf & GFX8_FVF_POSITION_MASK) == GFX8_FVF_XYZRHW;
   ptr(0, rhw ? 4 : 3, GL_FLOAT, GL_FALSE, off);
   off += rhw ? 16 : 12;
-  if (_fvf & GFX8_FVF_NORMAL) {
+  if (fvf & GFX8_FVF_NORMAL) {
     ptr(1, 3, GL_FLOAT, GL_FALSE, off);
     off += 12;
   }
   // Colours are 0xAARRGGBB words: bytes B, G, R, A in memory.
-  if (_fvf & GFX8_FVF_DIFFUSE) {
+  if (fvf & GFX8_FVF_DIFFUSE) {
     ptr(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, off);
     off += 4;
   }
-  if (_fvf & GFX8_FVF_SPECULAR) {
+  if (fvf & GFX8_FVF_SPECULAR) {
     ptr(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, off);
     off += 4;
   }
-  for (uint32_t k = 0; k < gfx8FvfTexCount(_fvf); ++k) {
-    uint32_t n = gfx8FvfTexSize(_fvf, k);
+  for (uint32_t k = 0; k < gfx8FvfTexCount(fvf); ++k) {
+    uint32_t n = gfx8FvfTexSize(fvf, k);
     ptr(4 + k, GLint(n), GL_FLOAT, GL_FALSE, off);
     off += 4 * n;
   }

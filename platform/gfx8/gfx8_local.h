@@ -270,6 +270,21 @@ class _gfx8DeviceCore : public gfx8Device {
   // Versions bumped when a group of values changes, so implementations upload lazily.
   uint32_t _versionTransform = 1, _versionLights = 1, _versionMaterial = 1;
   uint64_t _nativeCalls = 0;
+  // Bumped whenever a state a draw reads changes (render and stage states,
+  // textures, viewport, vertex format, target): an implementation that holds
+  // draws back knows by it that the states are those of its last draw.
+  uint32_t _stateVersion = 1;
+
+  // ---- Held draws ----
+  // An implementation may hold draws back and send them later, in an order
+  // that leaves every pixel as drawn one by one. It must send them before
+  // anything that reads or writes what they cover, which the core cannot see
+  // itself: these two calls tell it. Both do nothing in the core.
+  // Draws held back go out now (before a target change, say).
+  virtual void _doFlush() {}
+  // Before the CPU copy of a texture changes, or before it goes: draws held
+  // back that sample it go out first.
+  virtual void _doTextureChanging(_gfx8BaseTexture*) {}
 
  protected:
   // ---- Implementation hooks ----

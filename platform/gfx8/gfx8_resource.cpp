@@ -37,6 +37,9 @@ uint32_t _gfx8Resource::_addRef() { return ++_refs; }
 
 uint32_t _gfx8Resource::_release() {
   if (_refs == 0) return 0;
+  // A texture's last reference: held draws that sample it go out while it lives.
+  if (_refs == 1 && _owner && (_type == GFX8_RTYPE_TEXTURE || _type == GFX8_RTYPE_CUBETEXTURE))
+    _owner->_doTextureChanging(static_cast<_gfx8BaseTexture*>(this));
   uint32_t left = --_refs;
   if (left == 0) delete this;
   return left;
@@ -96,6 +99,7 @@ gfx8Result _gfx8BaseTexture::_lock(uint32_t face, uint32_t level, gfx8LockedRect
       offset = size_t(rect->top) * pitch + size_t(rect->left) * gfx8FormatBytesPerPixel(_format);
     }
   }
+  if (!(flags & GFX8_LOCK_READONLY) && _owner) _owner->_doTextureChanging(this);
   out->pitch = int32_t(pitch);
   out->bits = img->bits.data() + offset;
   _locked[index] = (flags & GFX8_LOCK_READONLY) ? 2 : 1;

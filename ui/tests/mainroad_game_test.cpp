@@ -44,6 +44,7 @@
 #include "platform/input8/input8.h"
 #include "platform/win/winbox.h"
 #include "race/race.h"
+#include "testing/batchcheck.h"
 #include "testing/frameprobe.h"
 #include "testing/gamerig.h"
 #include "testing/racedriver.h"
@@ -72,6 +73,8 @@ using drovak::testing::RaceDriver;
 constexpr int32_t kStepMs = 20;
 constexpr float kStep = kStepMs / 1000.0f;
 constexpr int32_t kGiveUp = 15000;  // frames for the whole road
+// Frames between two whose batched draws are checked against the same draws one by one.
+constexpr uint32_t kCheckEvery = 25;
 // Frames a screen has been shown before it is looked at or a key pressed:
 // the controls' fades (half a second) are over.
 constexpr int32_t kSettle = 40;
@@ -376,11 +379,14 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
   drovak::testing::GameRigOptions options{scratch, "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""};
   options.developer = developer;
   if (!developer) options.pass = pass;
+  // The menus', race's and finish's frames as the draws one by one would make them.
+  const drovak::testing::FrameBatchCheck batches(kCheckEvery);
   const drovak::testing::GameRun run =
       drovak::testing::runGame(options, [&](inp8Script& keyboard) { frame(keyboard, driver); });
   const std::string where = "step " + std::to_string(int(g_seen.step)) + ", " + driver.Describe() + "\n" + run.log;
 
   EXPECT_EQ(run.rc, 0);
+  batches.expectSameFrames();
   ASSERT_EQ(g_seen.step, Step::kDone) << where;
   EXPECT_TRUE(g_seen.closed) << "the window's close ended the program";
 

@@ -46,6 +46,7 @@
 #include "platform/input8/input8.h"
 #include "platform/win/winpath.h"
 #include "race/race.h"
+#include "testing/batchcheck.h"
 #include "testing/frameprobe.h"
 #include "testing/gamerig.h"
 #include "testing/racedriver.h"
@@ -64,6 +65,8 @@ namespace {
 // ---- the scenario -----------------------------------------------------------
 
 constexpr int32_t kStepMs = 20;
+// Frames between two whose batched draws are checked against the same draws one by one.
+constexpr uint32_t kCheckEvery = 25;
 constexpr int32_t kSettle = 25;     // frames on the marker before a look: the chase camera in place
 constexpr int32_t kBareAfter = 3;   // frames with the overlays off before the bare look
 constexpr int32_t kDrive = 40;      // frames of driving after the start, at least
@@ -942,6 +945,8 @@ TEST(RaceHudGame, TheHudOnTheBeachShowsTheRaceAroundItPausesOpensTheMenuAndRaces
   g_seen = Seen{};
   drovak::testing::RaceDriver driver(2 * kGiveUp, kStepMs / 1000.0f);
   DemoPicture map, cursor, face;
+  // The HUD's frames as the draws one by one would make them.
+  const drovak::testing::FrameBatchCheck batches(kCheckEvery);
   const drovak::testing::GameRun run = drovak::testing::runGame(
       {"racehudgame", beach.db, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, [&](inp8Script& keyboard) {
         // The pictures the probes compare with, once the data folder is known.
@@ -958,6 +963,7 @@ TEST(RaceHudGame, TheHudOnTheBeachShowsTheRaceAroundItPausesOpensTheMenuAndRaces
   if (!s.shotPath.empty()) winRemove(s.shotPath.c_str());
   if (s.placedEarlier) winRemove(s.earlierShot.c_str());
   EXPECT_EQ(run.rc, 0);
+  batches.expectSameFrames();
   ASSERT_GE(s.ready, 0) << "the player's car was never ready\n" << run.log;
   ASSERT_FALSE(s.brake.empty()) << "the race layout lacks the brake";
   ASSERT_FALSE(s.pause.empty()) << "the in-race keys pause on no key";

@@ -25,6 +25,7 @@
 
 #include "game/gm.h"
 #include "platform/input8/input8.h"
+#include "testing/batchcheck.h"
 #include "testing/gamerig.h"
 #include "testing/screencheck.h"
 #include "ui/controls/ui_controls.h"
@@ -50,6 +51,8 @@ constexpr int32_t kGiveUp = 12000;  // frames for the whole tour
 constexpr int32_t kSettle = 40;
 // Frames to wait for a screen before the tour gives up on it.
 constexpr int32_t kArrive = 400;
+// Frames between two whose batched draws are checked against the same draws one by one.
+constexpr uint32_t kCheckEvery = 25;
 
 // ---- what the tour found ------------------------------------------------------
 
@@ -246,6 +249,8 @@ TEST(TourGame, EveryMenuScreenHasItsTextsAndNoControlLiesOverAnother) {
   g_found = Found();
   g_tour = Tour();
   bool started = false, counting = false;
+  // Every toured screen's frames as the draws one by one would make them.
+  const drovak::testing::FrameBatchCheck batches(kCheckEvery);
   const drovak::testing::GameRun run = drovak::testing::runGame(
       {"tourgame", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""}, [&](inp8Script& keyboard) {
         if (!started && !drovak::testing::gameBusy() && screenUp(gmUI().scrMainMenu)) {
@@ -271,6 +276,7 @@ TEST(TourGame, EveryMenuScreenHasItsTextsAndNoControlLiesOverAnother) {
   EXPECT_EQ(g_tour.at, g_tour.steps.size());
   EXPECT_TRUE(screens.misses.empty()) << "texts asked for and missing:" << findingLines(screens.misses);
   EXPECT_TRUE(screens.problems.empty()) << findingLines(screens.problems);
+  batches.expectSameFrames();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // pre-transformed pixels, stage operations, blending, alpha test, depth bias,
 // culling with a mirrored projection, buffers, gamma).
 
+#include "platform/gfx8/gfx8_testface.h"
 #include "platform/gfx8/tests/gfx8_harness.h"
 #include "testing/gfx8device.h"
 
@@ -856,6 +857,8 @@ TEST_F(Gfx8Image, SpecularHighlightAddsAfterTheStages) {
 namespace {
 
 TEST_F(Gfx8Image, RepeatedDrawWithUnchangedStatesIsOneGlCall) {
+  // Each draw on its own: held draws reach GL later, several in one call.
+  _gfx8SetBatching(false);
   gfx8VertexBuffer* vb = nullptr;
   gfx8TestRhw q[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
                       {8, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
@@ -882,6 +885,7 @@ TEST_F(Gfx8Image, RepeatedDrawWithUnchangedStatesIsOneGlCall) {
   EXPECT_LE(h.device->NativeCallCount() - before, 2u);
   h.device->SetStreamSource(0, nullptr, 0);
   vb->Release();
+  _gfx8SetBatching(true);
 }
 
 }  // namespace
