@@ -8,6 +8,8 @@
 
 #include "platform/gfx8/gfx8_gl_device_local.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -17,6 +19,9 @@
 // ---- Internal functions ----------------------------------------------------
 
 namespace {
+
+constexpr int kHeapKept = 256 << 20;            // free heap kept by the process
+constexpr int kHeapBlockFromKernel = 32 << 20;  // smallest block mapped on its own
 
 const char* _quadVs =
     "#version 330 core\n"
@@ -97,6 +102,14 @@ bool _gfx8GlMakeContext(SDL_Window* window, SDL_GLContext* out) {
 
 gfx8Result _gfx8GlDevice::open(const _gfx8GlProbe& probe) {
   _hasAniso = probe.maxAniso > 1.0f;
+  // Mesa's software rasterizer takes the memory of each frame's bins (some
+  // 60 kB a state change) from the heap and frees it once the frame is drawn.
+  // glibc handed a heap top of over 128 kB back to the kernel, so every frame
+  // faulted the same megabytes in again: most of what a change of texture
+  // cost. The process keeps its heap instead, and takes no blocks of a
+  // frame's sizes from the kernel.
+  mallopt(M_TRIM_THRESHOLD, kHeapKept);
+  mallopt(M_MMAP_THRESHOLD, kHeapBlockFromKernel);
   if (_params.window) {
     _window = static_cast<SDL_Window*>(_params.window);
   } else {
