@@ -1,6 +1,7 @@
-// The clock of the ratio counters: CPU seconds of the calling thread (its
-// system time included), so moments the scheduler gives to other programs on
-// a busy machine count on neither side of a ratio.
+// The clocks of the ratio counters: CPU seconds of the calling thread, or of
+// the whole process (a rasterizer's threads too), system time included, so
+// moments the scheduler gives to other programs on a busy machine count on
+// neither side of a ratio.
 #pragma once
 
 #include <ctime>
@@ -8,5 +9,11 @@
 inline double benchThreadSeconds() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+inline double processCpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
