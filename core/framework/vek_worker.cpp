@@ -2,15 +2,18 @@
 // hands them over and the runners (the worker, and the handing thread while
 // it waits). Tickets count the jobs handed over and the jobs claimed; a slot
 // keeps the ticket of the last job that ran in it. Waking a sleeping thread
-// costs more than a frame's jobs, so the worker spins between the bursts of
-// one frame and only sleeps when nothing came for a while; the handing thread
-// rings only when it sees it asleep. That look takes no fence (a fence would
+// costs more than a frame's jobs, so the worker spins after a job, between
+// the bursts of one frame, and only sleeps when nothing came for a while; a
+// nap that ends with nothing to do sleeps again at once (spinning then only
+// took a CPU from the threads that draw the frame). The handing thread rings
+// only when it sees it asleep. That look takes no fence (a fence would
 // wait for the worker's copy of the queue's count each job): a worker falling
 // asleep just then misses the ring and wakes on its own a little later, and a
 // wait meanwhile runs the jobs itself.
 #include "core/framework/vekworker.h"
 #include "platform/win/wincrash.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,7 +32,11 @@ constexpr uint64_t kSlots = 64;
 // game at 60 frames a second a few per cent of a CPU.
 constexpr auto kSpinBeforeSleep = std::chrono::microseconds(300);
 constexpr int32_t kSpinBeforeYield = 2000;
-constexpr auto kNap = std::chrono::milliseconds(2);  // the longest sleep past a missed ring
+// The longest sleep past a missed ring, doubled for each nap in a row that
+// found nothing up to kNapDoublings times (a missed ring only delays the
+// worker: a wait runs the job itself).
+constexpr auto kNap = std::chrono::milliseconds(2);
+constexpr int32_t kNapDoublings = 4;
 
 struct Job {
   vekJOBFN fn;
@@ -100,9 +107,13 @@ void run(vekWORKER* w) {
   using Clock = std::chrono::steady_clock;
   int32_t idle = 0;
   Clock::time_point idleSince;
+  bool ran = false;  // a job ran since the last sleep: a burst may go on
+  int32_t naps = 0;  // naps in a row that found nothing
   for (;;) {
     if (runNext(w, UINT64_MAX)) {
       idle = 0;
+      ran = true;
+      naps = 0;
       continue;
     }
     if (w->quit.load(std::memory_order_acquire)) {
@@ -112,7 +123,7 @@ void run(vekWORKER* w) {
       return;
     }
     if (idle++ == 0) idleSince = Clock::now();
-    if (idle % 64 != 0 || Clock::now() - idleSince < kSpinBeforeSleep) {
+    if (ran && (idle % 64 != 0 || Clock::now() - idleSince < kSpinBeforeSleep)) {
       spinPause();
       continue;
     }
@@ -121,10 +132,12 @@ void run(vekWORKER* w) {
       w->sleeping.store(true, std::memory_order_seq_cst);
       if (w->handed.load(std::memory_order_seq_cst) == w->claimed.load(std::memory_order_relaxed) &&
           !w->quit.load(std::memory_order_relaxed))
-        w->bell.wait_for(hold, kNap);
+        w->bell.wait_for(hold, kNap * (1 << std::min(naps, kNapDoublings)));
       w->sleeping.store(false, std::memory_order_relaxed);
     }
+    if (!ran) ++naps;
     idle = 0;
+    ran = false;
   }
 }
 

@@ -4,7 +4,8 @@
 // data). Jobs start in the order handed over. Waiting for a job runs queued
 // jobs on the waiting thread too: a worker the system has not scheduled
 // costs the caller no more than doing the work itself. The worker spins a
-// little after its last job (jobs come in bursts each frame), then sleeps.
+// little after its last job (jobs come in bursts each frame), then sleeps
+// until the next job comes.
 // Errors: vekWorkerCreate answers null where one thread is all there is or
 // none can be started; callers then run their jobs themselves.
 // Ownership: the caller creates and destroys the worker; records are copied.

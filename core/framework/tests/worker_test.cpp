@@ -1,13 +1,14 @@
 // The background worker: chained jobs run in their order with the records
 // copied at the hand-over, two chains keep their own order while running side
 // by side, a wait runs the job itself when the worker is busy, a sleeping
-// worker wakes for the next job, a full queue loses nothing, and destroying
-// the worker runs what is still queued.
+// worker wakes for the next job and takes no CPU while nothing comes, a full
+// queue loses nothing, and destroying the worker runs what is still queued.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,25 @@ TEST_F(Worker, ASleepingWorkerWakesForTheNextJob) {
     ASSERT_TRUE(vekWorkerFinished(worker, ticket)) << round;
     EXPECT_NE(ranOn, std::this_thread::get_id());
   }
+}
+
+// The process's CPU seconds: this thread sleeps, so what they grow by is the worker's.
+double processSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+TEST_F(Worker, AnIdleWorkerTakesNoCpu) {
+  std::vector<int32_t> log;
+  Record r{&log, 1};
+  vekWorkerWait(worker, vekWorkerSubmit(worker, append, &r, sizeof r, 0));
+  // A quarter of a second with nothing to do: after its short spin the
+  // worker sleeps, and its naps end in sleep again. Spinning after each nap
+  // took some 13 per cent of a CPU, 30 ms here.
+  const double before = processSeconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_LT(processSeconds() - before, 0.010);
 }
 
 TEST_F(Worker, DestroyRunsTheQueuedJobsAndBadHandOversAreRefused) {
