@@ -18,6 +18,8 @@
 // Beside it, the race's simulated time over the process's CPU time (x_cpu)
 // and over the game thread's alone (x_main_cpu: the cars' antennas step on a
 // worker beside it), for machines too busy for the wall figure.
+// At the race's end each race prints where its resident memory goes
+// (bench/memory_breakdown.h).
 // Peak resident memory (goal: under 60 MB, the game's own with the recording
 // device) is the whole process's, beside the baseline of the same program on
 // the same renderer started, the map loaded and closed without a race. A run
@@ -41,8 +43,10 @@
 #include <string>
 
 #include "bench/headless_game.h"
+#include "bench/memory_breakdown.h"
 #include "cars/car.h"
 #include "game/gm.h"
+#include "platform/gfx8/gfx8_testface.h"
 #include "race/race.h"
 #include "testing/gamerig.h"
 #include "testing/machines.h"
@@ -109,9 +113,13 @@ void memoryLine(const char* when) {
     if (line.rfind("RssFile:", 0) == 0) file = line.substr(8);
   }
   const struct mallinfo2 m = mallinfo2();
-  std::fprintf(stderr, "%-22s VmRSS %s anon %s file %s heap in use %.1f MB, mapped %.1f MB\n", when, rss.c_str(),
-               anon.c_str(), file.c_str(), static_cast<double>(m.uordblks) / 1048576.0,
-               static_cast<double>(m.hblkhd) / 1048576.0);
+  uint64_t textures = 0, buffers = 0;
+  _gfx8CpuCopyBytes(&textures, &buffers);
+  std::fprintf(stderr,
+               "%-22s VmRSS %s anon %s file %s heap in use %.1f MB, mapped %.1f MB; CPU copies: textures %.1f MB, "
+               "buffers %.1f MB\n",
+               when, rss.c_str(), anon.c_str(), file.c_str(), static_cast<double>(m.uordblks) / 1048576.0,
+               static_cast<double>(m.hblkhd) / 1048576.0, double(textures) / 1048576.0, double(buffers) / 1048576.0);
 }
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
@@ -191,6 +199,12 @@ Figures runOnce(Race which, GameRenderer renderer) {
           raceEndCpu = true;
           raceEnd.cpu = processCpu();
           raceEnd.main = mainCpu();
+          // The map still loaded, everything of the race still held.
+          if (race)
+            drovak::bench::MemoryBreakdown::now().print(
+                (std::string(spec.name) + (renderer == GameRenderer::kGl ? ", OpenGL" : ", recording device") +
+                 ", the race's end")
+                    .c_str());
         }
         if (race && driver.events().size() > 1 && frames % 2000 == 0) memoryLine("racing");
         if (race) {

@@ -145,7 +145,7 @@ void _gfx8DeviceCore::_forget(_gfx8Resource* r) {
 void _gfx8DeviceCore::_textureGone(_gfx8BaseTexture* t) {
   if (t->_pool == GFX8_POOL_SYSTEMMEM) return;
   uint64_t bytes = 0;
-  for (auto& img : t->_images) bytes += img.bits.size();
+  for (auto& img : t->_images) bytes += img.bytes;
   _textureBytes -= std::min(_textureBytes, bytes);
 }
 
@@ -263,8 +263,9 @@ gfx8Result _gfx8DeviceCore::GetFrontBuffer(gfx8Surface* destSurface) {
   if (!dest || !dest->_texture || dest->_format != GFX8_FMT_A8R8G8B8) return GFX8_ERR_INVALIDCALL;
   uint32_t w = _params.backBufferWidth, h = _params.backBufferHeight;
   if (dest->_width < w || dest->_height < h) return GFX8_ERR_INVALIDCALL;
-  _gfx8BaseTexture::_Image* img = dest->_texture->_image(dest->_face, dest->_level);
   _doTextureChanging(dest->_texture);
+  dest->_texture->_needCopy();
+  _gfx8BaseTexture::_Image* img = dest->_texture->_image(dest->_face, dest->_level);
   std::vector<uint32_t> px(size_t(w) * h);
   gfx8Result r = _doReadFrame(true, gfx8Rect{0, 0, int32_t(w), int32_t(h)}, px.data());
   if (r != GFX8_OK) return r;
@@ -288,8 +289,10 @@ gfx8Result _gfx8DeviceCore::CopyRects(gfx8Surface* srcSurface, const gfx8Rect* r
   if (!sameKind || gfx8FormatIsCompressed(df)) return GFX8_ERR_INVALIDCALL;
   gfx8Rect whole{0, 0, int32_t(src->_width), int32_t(src->_height)};
   uint32_t n = count ? count : 1;
-  _gfx8BaseTexture::_Image* dimg = dest->_texture->_image(dest->_face, dest->_level);
   _doTextureChanging(dest->_texture);
+  dest->_texture->_needCopy();
+  if (!fromFrame) src->_texture->_needCopy();
+  _gfx8BaseTexture::_Image* dimg = dest->_texture->_image(dest->_face, dest->_level);
   uint32_t bpp = gfx8FormatBytesPerPixel(df);
   uint32_t dpitch = gfx8FormatPitch(df, dest->_width);
   for (uint32_t i = 0; i < n; ++i) {
@@ -498,7 +501,7 @@ gfx8Result _gfx8DeviceCore::CreateTexture(uint32_t width, uint32_t height, uint3
   if (!_imageFits(format, width, height, 1)) return GFX8_ERR_OUTOFVIDEOMEMORY;
   auto* t = new _gfx8Texture(this, width, height, levels, usage, format, pool);
   if (pool != GFX8_POOL_SYSTEMMEM)
-    for (auto& img : t->_images) _textureBytes += img.bits.size();
+    for (auto& img : t->_images) _textureBytes += img.bytes;
   *out = t;
   return GFX8_OK;
 }
@@ -513,7 +516,7 @@ gfx8Result _gfx8DeviceCore::CreateCubeTexture(uint32_t edge, uint32_t levels, ui
   if (!_imageFits(format, edge, edge, 6)) return GFX8_ERR_OUTOFVIDEOMEMORY;
   auto* t = new _gfx8CubeTexture(this, edge, levels, usage, format, pool);
   if (pool != GFX8_POOL_SYSTEMMEM)
-    for (auto& img : t->_images) _textureBytes += img.bits.size();
+    for (auto& img : t->_images) _textureBytes += img.bytes;
   *out = t;
   return GFX8_OK;
 }
@@ -534,9 +537,15 @@ gfx8Result _gfx8DeviceCore::UpdateTexture(gfx8BaseTexture* srcTexture, gfx8BaseT
       src->_levels - skip < dest->_levels)
     return GFX8_ERR_INVALIDCALL;
   _doTextureChanging(dest);
+  src->_needCopy();
+  // Every image of the destination is written whole: its copy comes back as it.
+  if (dest->_copyGone) {
+    dest->_copyGone = false;
+    dest->_keepCopy = true;
+  }
   for (uint32_t f = 0; f < dest->_faces; ++f)
     for (uint32_t l = 0; l < dest->_levels; ++l) {
-      dest->_image(f, l)->bits = src->_image(f, l + skip)->bits;
+      dest->_setCopy(dest->_image(f, l), src->_image(f, l + skip)->bits);
       dest->_dirty[f * dest->_levels + l] = 1;
     }
   dest->_anyDirty = true;

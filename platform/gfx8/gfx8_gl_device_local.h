@@ -132,6 +132,7 @@ class _gfx8GlDevice : public _gfx8DeviceCore {
   void _doReleaseNative(_gfx8Resource* r) override;
   void _doFlush() override { _flushHeld(); }
   void _doTextureChanging(_gfx8BaseTexture* t) override;
+  void _doReadTextureBack(_gfx8BaseTexture* t) override;
   void _doGammaChanged() override { _rampDirty = true; }
   void _doSwapInterval() override;
 

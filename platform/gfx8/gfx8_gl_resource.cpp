@@ -46,6 +46,11 @@ _TexLayout _texLayout(uint32_t f) {
   }
 }
 
+// Formats GL keeps as they are uploaded, so a read gives the very bytes back.
+bool _readsBackExactly(uint32_t f) {
+  return f == GFX8_FMT_A8R8G8B8 || f == GFX8_FMT_X8R8G8B8 || f == GFX8_FMT_R8G8B8 || f == GFX8_FMT_A8;
+}
+
 }  // namespace
 
 // ---- Resources -------------------------------------------------------------
@@ -96,6 +101,34 @@ void _gfx8GlDevice::_uploadTexture(_gfx8BaseTexture* t) {
                        lay.format, lay.type, bits));
     }
   t->_anyDirty = false;
+  // GL holds the images now: their copies go where GL gives them back to
+  // the byte, unless the texture is written again and again.
+  if (!t->_keepCopy && t->_pool != GFX8_POOL_SYSTEMMEM && !(t->_usage & GFX8_USAGE_RENDERTARGET) &&
+      _readsBackExactly(t->_format) && std::find(t->_locked.begin(), t->_locked.end(), 1) == t->_locked.end()) {
+    for (_gfx8BaseTexture::_Image& img : t->_images) t->_setCopy(&img, {});
+    t->_copyGone = true;
+  }
+}
+
+void _gfx8GlDevice::_doReadTextureBack(_gfx8BaseTexture* t) {
+  if (!t->_native || !_context) return;
+  _current();
+  bool cube = t->_type == GFX8_RTYPE_CUBETEXTURE;
+  GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+  _TexLayout lay = _texLayout(t->_format);
+  GLC(glBindTexture(target, t->_native));
+  if (_gl.activeUnit >= 0) {
+    _gl.boundTex[_gl.activeUnit] = t->_native;
+    _gl.boundTarget[_gl.activeUnit] = target;
+  }
+  for (uint32_t f = 0; f < t->_faces; ++f)
+    for (uint32_t l = 0; l < t->_levels; ++l) {
+      _gfx8BaseTexture::_Image* img = t->_image(f, l);
+      std::vector<uint8_t> bits(img->bytes);
+      GLenum face = cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f) : GL_TEXTURE_2D;
+      GLC(glGetTexImage(face, GLint(l), lay.format, lay.type, bits.data()));
+      t->_setCopy(img, std::move(bits));
+    }
 }
 
 bool _gfx8GlDevice::_bindTextures(const _gfx8ProgramKey& key) {

@@ -46,18 +46,28 @@ class _gfx8Faced : public Face, public Impl {
 };
 
 // 2D textures and cube maps: a CPU copy of every image, uploaded when drawn.
+// An implementation that can read its images back may let the copy go once
+// they are uploaded (nothing reads them until the next lock): _images()
+// brings it back first.
 class _gfx8BaseTexture : public _gfx8Resource {
  public:
   struct _Image {
     uint32_t width, height;
-    std::vector<uint8_t> bits;
+    uint32_t bytes;             // of the image, whether its copy is held or not
+    std::vector<uint8_t> bits;  // empty while the copy is let go
   };
   uint32_t _format, _usage, _pool, _levels, _faces;
   std::vector<_Image> _images;   // face-major: face * levels + level
   std::vector<uint8_t> _dirty;   // per image
   std::vector<uint8_t> _locked;  // per image
   bool _anyDirty = true;
+  bool _copyGone = false;  // the images' CPU copies let go after their upload
+  bool _keepCopy = false;  // written again after a copy went: kept from then on
   _Image* _image(uint32_t face, uint32_t level);
+  // The CPU copies, brought back if they went: before any read or write of them.
+  void _needCopy();
+  // Replaces the CPU copy of every image (empty: lets it go), keeping count.
+  void _setCopy(_Image* img, std::vector<uint8_t> bits);
   gfx8Result _levelDesc(uint32_t level, gfx8SurfaceDesc* desc) const;
   gfx8Result _lock(uint32_t face, uint32_t level, gfx8LockedRect* out, const gfx8Rect* rect, uint32_t flags);
   gfx8Result _unlock(uint32_t face, uint32_t level);
@@ -131,6 +141,9 @@ class _gfx8Buffer : public _gfx8Resource {
 
   _gfx8Buffer(_gfx8DeviceCore* owner, uint32_t type, uint32_t size, uint32_t usage, uint32_t fvf, uint32_t format,
               uint32_t pool);
+
+ protected:
+  ~_gfx8Buffer() override;
 };
 
 template <class Face>
@@ -285,6 +298,8 @@ class _gfx8DeviceCore : public gfx8Device {
   // Before the CPU copy of a texture changes, or before it goes: draws held
   // back that sample it go out first.
   virtual void _doTextureChanging(_gfx8BaseTexture*) {}
+  // Reads the images of a texture whose CPU copies went back into them.
+  virtual void _doReadTextureBack(_gfx8BaseTexture*) {}
 
  protected:
   // ---- Implementation hooks ----

@@ -6,6 +6,22 @@
 #include "platform/gfx8/gfx8_local.h"
 
 #include <algorithm>
+#include <atomic>
+
+// ---- State -----------------------------------------------------------------
+
+namespace {
+
+// The CPU copies of every device's images and buffers (gfx8_testface.h).
+std::atomic<uint64_t> g_textureCopyBytes{0};
+std::atomic<uint64_t> g_bufferCopyBytes{0};
+
+}  // namespace
+
+void _gfx8CpuCopyBytes(uint64_t* textures, uint64_t* buffers) {
+  *textures = g_textureCopyBytes;
+  *buffers = g_bufferCopyBytes;
+}
 
 // ---- Internal functions ----------------------------------------------------
 
@@ -53,8 +69,9 @@ _gfx8BaseTexture::_gfx8BaseTexture(_gfx8DeviceCore* owner, uint32_t type, uint32
   for (uint32_t f = 0; f < faces; ++f) {
     uint32_t w = width, h = height;
     for (uint32_t l = 0; l < _levels; ++l) {
-      _Image img{w, h, std::vector<uint8_t>(gfx8FormatImageSize(format, w, h))};
-      _images.push_back(std::move(img));
+      const uint32_t bytes = gfx8FormatImageSize(format, w, h);
+      _images.push_back(_Image{w, h, bytes, std::vector<uint8_t>(bytes)});
+      g_textureCopyBytes += bytes;
       w = std::max(1u, w / 2);
       h = std::max(1u, h / 2);
     }
@@ -65,6 +82,23 @@ _gfx8BaseTexture::_gfx8BaseTexture(_gfx8DeviceCore* owner, uint32_t type, uint32
 
 _gfx8BaseTexture::~_gfx8BaseTexture() {
   if (_owner) _owner->_textureGone(this);
+  for (const _Image& img : _images) g_textureCopyBytes -= img.bits.size();
+}
+
+void _gfx8BaseTexture::_needCopy() {
+  if (!_copyGone) return;
+  _copyGone = false;
+  _keepCopy = true;
+  if (_owner) _owner->_doReadTextureBack(this);
+  // A texture that outlived its device has nothing to read back from.
+  for (_Image& img : _images)
+    if (img.bits.size() != img.bytes) _setCopy(&img, std::vector<uint8_t>(img.bytes));
+}
+
+void _gfx8BaseTexture::_setCopy(_Image* img, std::vector<uint8_t> bits) {
+  g_textureCopyBytes -= img->bits.size();
+  img->bits = std::move(bits);
+  g_textureCopyBytes += img->bits.size();
 }
 
 _gfx8BaseTexture::_Image* _gfx8BaseTexture::_image(uint32_t face, uint32_t level) {
@@ -75,7 +109,7 @@ _gfx8BaseTexture::_Image* _gfx8BaseTexture::_image(uint32_t face, uint32_t level
 gfx8Result _gfx8BaseTexture::_levelDesc(uint32_t level, gfx8SurfaceDesc* desc) const {
   if (!desc || level >= _levels) return GFX8_ERR_INVALIDCALL;
   const _Image& img = _images[level];
-  *desc = {_format, GFX8_RTYPE_SURFACE, _usage, _pool, uint32_t(img.bits.size()), img.width, img.height};
+  *desc = {_format, GFX8_RTYPE_SURFACE, _usage, _pool, img.bytes, img.width, img.height};
   return GFX8_OK;
 }
 
@@ -100,6 +134,7 @@ gfx8Result _gfx8BaseTexture::_lock(uint32_t face, uint32_t level, gfx8LockedRect
     }
   }
   if (!(flags & GFX8_LOCK_READONLY) && _owner) _owner->_doTextureChanging(this);
+  _needCopy();
   out->pitch = int32_t(pitch);
   out->bits = img->bits.data() + offset;
   _locked[index] = (flags & GFX8_LOCK_READONLY) ? 2 : 1;
@@ -192,7 +227,11 @@ _gfx8Buffer::_gfx8Buffer(_gfx8DeviceCore* owner, uint32_t type, uint32_t size, u
       _fvf(fvf),
       _format(format),
       _dirtyLow(0),
-      _dirtyHigh(size) {}
+      _dirtyHigh(size) {
+  g_bufferCopyBytes += size;
+}
+
+_gfx8Buffer::~_gfx8Buffer() { g_bufferCopyBytes -= _bits.size(); }
 
 gfx8Result _gfx8Buffer::_lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) {
   if (!data || _locked || offset > _bits.size()) return GFX8_ERR_INVALIDCALL;

@@ -34,3 +34,8 @@ void _gfx8ReverseBatchesForTest(bool on);
 
 // GL draw calls the OpenGL devices of the process have made.
 uint64_t _gfx8GlDrawCount();
+
+// Bytes of the CPU copies every device of the process holds: of texture
+// images (the OpenGL device lets those of most formats go once uploaded) and
+// of vertex and index buffers.
+void _gfx8CpuCopyBytes(uint64_t* textures, uint64_t* buffers);

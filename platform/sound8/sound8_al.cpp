@@ -22,6 +22,7 @@
 #include <AL/efx.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,11 @@ class AlDevice;
 // The side of a flat buffer each of its two sources plays.
 enum Side { kLeft = 0, kRight = 1 };
 
+// Bytes of every buffer of the process: the buffers' own, and those handed
+// to OpenAL (sound8_testface.h).
+std::atomic<uint64_t> g_heldBytes{0};
+std::atomic<uint64_t> g_alBytes{0};
+
 // A buffer's bytes with their AL buffers, shared by a buffer and its
 // duplicates (and by sources still fading out after a stop): one AL buffer
 // for 3D, else the two sides, each stereo with the other side silent.
@@ -54,10 +60,13 @@ struct AlData {
   ALuint names[2] = {};
   int32_t count = 0;
   std::vector<uint8_t> bytes;
+  uint64_t inAl = 0;  // bytes its AL buffers took
   bool dirty = true;  // written since the last upload
   sd8WaveFormat format{};
   ~AlData() {
     if (count) alDeleteBuffers(count, names);
+    g_heldBytes -= bytes.size();
+    g_alBytes -= inAl;
   }
 };
 
@@ -392,16 +401,21 @@ bool AlBuffer::upload() {
   clearErrors();
   const sd8WaveFormat& f = data->format;
   const ALsizei rate = ALsizei(f.samplesPerSec);
+  uint64_t inAl = 0;
   if (data->count == 1) {
     alBufferData(data->names[0], alFormatOf(f.channels, f.bitsPerSample), data->bytes.data(),
                  ALsizei(data->bytes.size()), rate);
+    inAl = data->bytes.size();
   } else {
     for (Side side : {kLeft, kRight}) {
       const std::vector<uint8_t> bytes = sideOf(data->bytes, f, side);
       alBufferData(data->names[side], alFormatOf(2, f.bitsPerSample), bytes.data(), ALsizei(bytes.size()), rate);
+      inAl += bytes.size();
     }
   }
   bool ok = alGetError() == AL_NO_ERROR;
+  g_alBytes += inAl - data->inAl;
+  data->inAl = inAl;
   for (const Holder& h : sharing) {
     for (int32_t i = 0; i < h.buffer->sourceCount; i++)
       alSourcei(h.buffer->sources[i], AL_BUFFER, ALint(data->names[i]));
@@ -832,6 +846,7 @@ sd8Result AlDevice::CreateBuffer(const sd8BufferDesc& desc, sd8Buffer** out) {
   if (check != SD8_OK) return check;
   auto data = std::make_shared<AlData>();
   data->bytes.assign(desc.bytes, desc.format.bitsPerSample == 8 ? 0x80 : 0);
+  g_heldBytes += data->bytes.size();
   data->format = desc.format;
   const int32_t names = (desc.flags & SD8_BUF_CTRL3D) ? 1 : 2;
   clearErrors();
@@ -1143,3 +1158,10 @@ sd8Result sd8LoopbackRender(sd8System* system, float* frames, uint32_t count) {
 }
 
 bool sd8SharedContextCurrent() { return gCurrent != nullptr; }
+
+// ---- Test face (sound8_testface.h; product code never calls it) ----------------
+
+void _sd8BufferBytes(uint64_t* held, uint64_t* inAl) {
+  *held = g_heldBytes;
+  *inAl = g_alBytes;
+}

@@ -4,6 +4,7 @@
 // reflection vector, system-memory and managed updates and drawing into a
 // texture.
 
+#include "platform/gfx8/gfx8_testface.h"
 #include "platform/gfx8/tests/gfx8_harness.h"
 
 #include <gtest/gtest.h>
@@ -403,6 +404,64 @@ TEST_F(Gfx8Texture, TargetLargerThanTheFrameWithoutDepthIsDrawnWhole) {
   EXPECT_COLOUR(h.at(40, 40), 0xFF0000u, 0);  // texel 81: cleared
   EXPECT_COLOUR(h.at(20, 60), 0xFF0000u, 0);
   h.device->SetTexture(0, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A texture's CPU copy goes once it is drawn (GL holds the images), and a
+// lock brings every byte of it back: a read sees what was written, a write
+// of one corner keeps the rest, and what is drawn then is the new image.
+TEST_F(Gfx8Texture, ACopyLetGoAfterTheUploadComesBackWithTheLock) {
+  gfx8Texture* t = nullptr;
+  ASSERT_EQ(h.device->CreateTexture(8, 8, 2, 0, GFX8_FMT_A8R8G8B8, GFX8_POOL_MANAGED, &t), GFX8_OK);
+  auto pattern = [](uint32_t level, uint32_t x, uint32_t y) {
+    return 0xFF000000u | (level << 20) | (x << 12) | (y << 4);
+  };
+  for (uint32_t l = 0; l < 2; ++l) {
+    gfx8LockedRect lr{};
+    ASSERT_EQ(t->LockRect(l, &lr, nullptr, 0), GFX8_OK);
+    for (uint32_t y = 0; y < (8u >> l); ++y)
+      for (uint32_t x = 0; x < (8u >> l); ++x) {
+        const uint32_t c = pattern(l, x, y);
+        std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch + 4 * x, &c, 4);
+      }
+    t->UnlockRect(l);
+  }
+  uint64_t before = 0, buffers = 0, drawn = 0, locked = 0;
+  _gfx8CpuCopyBytes(&before, &buffers);
+  uint32_t rgb = 0, alpha = 0;
+  probe(t, &rgb, &alpha, 4, 4);  // texel (0, 0) of level 0
+  EXPECT_EQ(rgb, pattern(0, 0, 0) & 0xFFFFFF);
+  _gfx8CpuCopyBytes(&drawn, &buffers);
+  EXPECT_EQ(before - drawn, 8u * 8 * 4 + 4u * 4 * 4);
+  // A read of level 1 gives its bytes back; a write of level 0's first texel keeps the others.
+  gfx8LockedRect lr{};
+  ASSERT_EQ(t->LockRect(1, &lr, nullptr, GFX8_LOCK_READONLY), GFX8_OK);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 4; ++x) {
+      uint32_t c = 0;
+      std::memcpy(&c, static_cast<uint8_t*>(lr.bits) + y * lr.pitch + 4 * x, 4);
+      EXPECT_EQ(c, pattern(1, x, y)) << x << ", " << y;
+    }
+  t->UnlockRect(1);
+  _gfx8CpuCopyBytes(&locked, &buffers);
+  EXPECT_EQ(locked, before);
+  const gfx8Rect corner{0, 0, 1, 1};
+  ASSERT_EQ(t->LockRect(0, &lr, &corner, 0), GFX8_OK);
+  const uint32_t red = 0xFFFF0000;
+  std::memcpy(lr.bits, &red, 4);
+  t->UnlockRect(0);
+  probe(t, &rgb, &alpha, 4, 4);
+  EXPECT_EQ(rgb, 0xFF0000u);
+  probe(t, &rgb, &alpha, 60, 60);  // texel (7, 7), left as it was
+  EXPECT_EQ(rgb, pattern(0, 7, 7) & 0xFFFFFF);
+  // Written again after its copy went: the copy stays from then on.
+  uint64_t kept = 0;
+  _gfx8CpuCopyBytes(&kept, &buffers);
+  EXPECT_EQ(kept, before);
+  t->Release();
 }
 
 }  // namespace
