@@ -64,6 +64,7 @@ constexpr int32_t kLoadedFrames = 5;  // the baseline closes this many frames af
 constexpr int32_t kTrack = 1;         // the flat test level's first track
 constexpr float kDroveOff = 10.0f;    // m from its start: a car that drove its path
 constexpr int32_t kGhosts = 3;
+constexpr double kGoalRealTime = 250.0;  // the five opponents' race on the recording device
 
 // What a child runs: the baseline or one of the races.
 enum class Race { kBaseline, kMapRacers, kFiveOpponents, kThreeGhosts };
@@ -294,6 +295,13 @@ void BM_HeadlessRace(benchmark::State& state, Race which, GameRenderer renderer)
   std::snprintf(label, sizeof label, "peak %.1f MB (%s), baseline %.1f MB", race.maxRssMb,
                 renderer == GameRenderer::kRecording ? "goal < 60" : "with Mesa", base.maxRssMb);
   state.SetLabel(label);
+  // The speed goal is the five opponents' race on the recording device.
+  if (which == Race::kFiveOpponents && renderer == GameRenderer::kRecording) {
+    std::printf("headless race, five opponents: %.0fx real time (goal: at least %.0fx; %.0fx on its CPU time)\n",
+                race.raceWallSeconds > 0 ? race.raceSimSeconds / race.raceWallSeconds : 0.0, kGoalRealTime,
+                race.raceCpuSeconds > 0 ? race.raceSimSeconds / race.raceCpuSeconds : 0.0);
+    std::fflush(stdout);
+  }
 }
 #define RACE_BENCH(name, which, renderer) \
   BENCHMARK_CAPTURE(BM_HeadlessRace, name, which, renderer)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()
