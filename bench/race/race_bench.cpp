@@ -120,7 +120,8 @@ void memoryLine(const char* when) {
                "%-22s VmRSS %s anon %s file %s heap in use %.1f MB, mapped %.1f MB; CPU copies: textures %.1f MB, "
                "buffers %.1f MB\n",
                when, rss.c_str(), anon.c_str(), file.c_str(), static_cast<double>(m.uordblks) / 1048576.0,
-               static_cast<double>(m.hblkhd) / 1048576.0, double(textures) / 1048576.0, double(buffers) / 1048576.0);
+               static_cast<double>(m.hblkhd) / 1048576.0, double(textures) / 1048576.0,
+               double(buffers) / 1048576.0);
 }
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
