@@ -147,6 +147,14 @@ void RaceDriver::EndAtFinish(inp8Script& keyboard) {
   escaped_ = true;
 }
 
+bool RaceDriver::LastLapFromHere() {
+  if (lastLap_) return true;
+  if (!player_ || events_.empty() || events_.back().lap < 1) return false;
+  raceSetLap(player_, gmGetNLaps());
+  lastLap_ = true;
+  return true;
+}
+
 std::string RaceDriver::Describe() const {
   char text[256];
   const raceCAR_INFO* e = player_ ? raceFindEntry(player_) : nullptr;

@@ -69,6 +69,10 @@ class RaceDriver {
   float simTime() const { return static_cast<float>(frames_) * step_; }
   // One line of what the driver saw last, for a failure's message.
   std::string Describe() const;
+  // Once the player's car has started its first lap the referee is told it
+  // is on the last: one lap ends its race (the others race on), for runs that
+  // need the finish, not the laps. True once done.
+  bool LastLapFromHere();
 
   // The dispatch watch (internal).
   void Seen(uint32_t message, uint32_t classId, const void* self, intptr_t param);
@@ -105,6 +109,7 @@ class RaceDriver {
   bool mapClosed_ = false;
   bool closed_ = false;
   bool gaveUp_ = false;
+  bool lastLap_ = false;
   scnINSTANCE* player_ = nullptr;
   Chain chain_;
   std::vector<RaceEvent> events_;

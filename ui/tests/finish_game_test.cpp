@@ -1,8 +1,10 @@
 // The finish screen in the game, on its own frames: the program in-process
 // and headless on the OpenGL device (Mesa's llvmpipe), -dev -map of the
 // beach with a fixed step and the demo data's first profile selected. The
-// closed-loop driver takes the player's car round every lap against the
-// map's two opponents on their recorded paths; the car's finish runs the map's "LevelFinish" script,
+// closed-loop driver takes the player's car round its first lap against the
+// map's two opponents on their recorded paths, and the referee is then told
+// it is on the last (the finish, not the laps, is what is looked at: the
+// others race on); the car's finish runs the map's "LevelFinish" script,
 // whose ShowTable opens the finish screen over the race. Once its fade-in is
 // over the results are read back from its table (one row per car of the
 // map, the player's car selected on its place, its race time the referee's, its
@@ -105,6 +107,7 @@ TEST(FinishGame, TheFinishedRaceShowsItsResultsAndTheEndWritesTheProfileOnce) {
   Look seen;
   After later;
   bool selected = false;
+  bool shortened = false;  // the race cut to one lap
   int32_t clicks = 0;
   // A profile folder of this run alone: the default profile made afresh.
   std::filesystem::remove_all(drovak::testing::scratchDir("finishgame") + "/" DEMO_PLAYER_DIR);
@@ -117,6 +120,7 @@ TEST(FinishGame, TheFinishedRaceShowsItsResultsAndTheEndWritesTheProfileOnce) {
       selected = true;
     }
     driver.Frame(keyboard);
+    shortened = driver.LastLapFromHere();
     if (!seen.results.taken && driver.finishShown() == kLook) look(&seen, driver);
     // The end button clicked on two frames running: the second finds the
     // screen closing.
@@ -130,6 +134,8 @@ TEST(FinishGame, TheFinishedRaceShowsItsResultsAndTheEndWritesTheProfileOnce) {
   EXPECT_EQ(run.rc, 0);
   ASSERT_FALSE(driver.gaveUp()) << where;
   ASSERT_TRUE(seen.results.taken) << "the finish screen never stood on top: " << where;
+  EXPECT_TRUE(shortened);
+  // The race's lap count, whatever the laps driven: the profile's slot.
   const int32_t laps = driver.laps();
   ASSERT_GE(laps, 1);
 

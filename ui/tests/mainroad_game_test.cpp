@@ -265,14 +265,6 @@ void lookBack() {
   b.record = drovak::testing::readTrackRecord(b.track);
 }
 
-// Once the player's car has started its first lap the referee is told it is
-// on the last: one lap ends the race (the others race on).
-void lastLapFromHere(const RaceDriver& driver, bool* done) {
-  if (*done || !driver.playerCar() || driver.events().empty() || driver.events().back().lap < 1) return;
-  raceSetLap(driver.playerCar(), gmGetNLaps());
-  *done = true;
-}
-
 // A frame's start: counted (the run gives up after kGiveUp or when a
 // button never takes the focus), the key pressed last frame let go. False
 // when the frame has nothing more to do.
@@ -290,7 +282,7 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
   // and the way back are the test's own keys.
   if (s.step == Step::kRace) {
     driver.Frame(keyboard);
-    if (s.shorten) lastLapFromHere(driver, &s.shortened);
+    if (s.shorten) s.shortened = driver.LastLapFromHere();
   }
   if (drovak::testing::gameBusy()) return;
   gmpDIALOG* top = gmpGetTopDialog();
@@ -580,7 +572,7 @@ void champFrame(inp8Script& keyboard, RaceDriver& driver) {
   if (c.step == Champ::kRace) {
     driver.Frame(keyboard);
     if (!c.shortened) c.laps = gmGetNLaps();
-    lastLapFromHere(driver, &c.shortened);
+    c.shortened = driver.LastLapFromHere();
   }
   if (drovak::testing::gameBusy() || gmpFindAddress(GM_ADR_UNLOAD, 0)) return;
   gmpDIALOG* top = gmpGetTopDialog();
