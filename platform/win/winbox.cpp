@@ -97,7 +97,7 @@ void winSetHeadless(int headless) { g_headless = headless; }
 bool winIsHeadless() {
   if (g_headless >= 0) return g_headless != 0;
   const char* h = std::getenv("DROVAK_HEADLESS");
-  if (h && *h && std::strcmp(h, "0") != 0) return true;
+  if (h && *h) return std::strcmp(h, "0") != 0;
   const char* drv = std::getenv("SDL_VIDEODRIVER");
   if (drv && (std::strcmp(drv, "offscreen") == 0 || std::strcmp(drv, "dummy") == 0)) return true;
   return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
