@@ -87,6 +87,8 @@ bool setupReadFile(const std::string& path, std::string* out);
 
 // An abstract UNIX socket named after the window class and the uid (and
 // the per-user folder, which a process may be given with DROVAK_CONFIG_HOME).
+// An abstract name is anyone's to bind: both ends check the other's user
+// (SO_PEERCRED) and take no word from another user's process.
 // setupInstanceClaim: asks a running instance first; true when it runs the
 // same job (it has come to the front: this one ends). Otherwise it listens
 // itself when the name is free (a second instance beside the first does not).

@@ -107,14 +107,27 @@ bool sendState(int fd, int32_t value) {
   return sendAll(fd, b, sizeof b);
 }
 
-// Asks a listening instance; its answer, or 0 when none answers.
+// Whether the process at the other end of a connected socket runs as this
+// user: an abstract name is anyone's to bind, so only our own user's word
+// counts.
+bool peerIsOurs(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) return false;
+  if (peer.uid == ::getuid()) return true;
+  std::fprintf(stderr, "dksetup: the instance socket's peer runs as user %u, not as this user; ignored\n",
+               unsigned(peer.uid));
+  return false;
+}
+
+// Asks a listening instance; its answer, or 0 when none of ours answers.
 int32_t ask(const char* name, int32_t state) {
   sockaddr_un a;
   const socklen_t len = addressOf(name, &a);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return 0;
   int32_t answer = 0;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && sendState(fd, state) &&
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && peerIsOurs(fd) && sendState(fd, state) &&
       receiveState(fd, &answer))
     answer = answer == 1 ? 1 : 0;
   else answer = 0;
@@ -239,8 +252,8 @@ void setupInstancePoll(int32_t state, void (*raise)()) {
     const int fd = ::accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
     int32_t asked = 0;
-    // Anything but four bytes is dropped unanswered.
-    if (receiveState(fd, &asked)) {
+    // Another user's asker, or anything but four bytes, is dropped unanswered.
+    if (peerIsOurs(fd) && receiveState(fd, &asked)) {
       const bool same = asked == state;
       if (same && raise) raise();
       sendState(fd, same ? 1 : 0);
