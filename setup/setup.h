@@ -103,12 +103,18 @@ void setupInstanceRelease();
 // ---- Launching -----------------------------------------------------------------
 
 // Starts a program by its path with argv only in `folder`; the child's pid,
-// or -1 with errno set.
-int setupSpawn(const std::string& program, const std::vector<std::string>& args, const std::string& folder);
+// or -1 with errno set. A `tied` child (one this program waits on) gets
+// SIGTERM when this program ends, however it ends.
+int setupSpawn(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+               bool tied = false);
 // Opens the documentation with xdg-open (found on PATH); pid or -1 (errno).
 int setupOpenDocs(const std::string& installFolder);
 // Waits for a child at most `seconds` (polling waitpid); true when it ended.
+// A quit signal (platform/win/winquit.h) ends the wait at once: false.
 bool setupWaitChild(int pid, int seconds);
+// Ends a child: SIGTERM, then SIGKILL when it is still there after a few
+// seconds; reaped either way.
+void setupEndChild(int pid);
 
 // ---- Editor of config.gm -------------------------------------------------------
 

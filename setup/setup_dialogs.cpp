@@ -14,6 +14,7 @@
 #include "platform/win/winbox.h"
 #include "platform/win/windialog.h"
 #include "platform/win/winpath.h"
+#include "platform/win/winquit.h"
 
 #include <errno.h>
 #include <sys/wait.h>
@@ -149,13 +150,13 @@ std::vector<std::string> withArgs(const std::vector<std::string>& first, const s
   return all;
 }
 
-int spawnGame(const setupCONTEXT* ctx, const std::vector<std::string>& args) {
+int spawnGame(const setupCONTEXT* ctx, const std::vector<std::string>& args, bool tied = false) {
   if (ctx->installFolder.empty()) {
     errno = ENOENT;
     return -1;
   }
   return setupSpawn(ctx->installFolder + "/" SETUP_GAME_PROGRAM, withArgs(args, ctx->gameArgs),
-                    ctx->installFolder);
+                    ctx->installFolder, tied);
 }
 
 std::string errnoText(int e) { return std::to_string(e) + " (" + std::strerror(e) + ")"; }
@@ -207,13 +208,24 @@ void graphicsCommand(setupCONTEXT* ctx, winDIALOG*, int32_t command) {
   switch (command) {
     case SETUP_ID_OK: {
       if (ctx->installFolder.empty()) break;  // nothing to start: the dialog stays
-      const int pid = spawnGame(ctx, {"-shift"});
+      // The game's start-up dialogs need a person at a display: without one
+      // nothing is started and nothing waited for.
+      if (winIsHeadless()) {
+        std::fprintf(stderr, "dksetup: no display for the graphics set-up; the game is not started\n");
+        ctx->closed = true;
+        break;
+      }
+      // The game started here ends with this program, however it ends.
+      const int pid = spawnGame(ctx, {"-shift"}, true);
       if (pid < 0) {
         errorBox(SETUP_TEXT_PROGRAM_FAILED, errnoText(errno));
         break;
       }
-      if (!setupWaitChild(pid, ctx->waitSeconds))
-        std::fprintf(stderr, "dksetup: the game still runs after %d s; not waiting longer\n", ctx->waitSeconds);
+      if (!setupWaitChild(pid, ctx->waitSeconds)) {
+        if (winQuitSignal()) std::fprintf(stderr, "dksetup: quit signal; the game it started ends too\n");
+        else std::fprintf(stderr, "dksetup: the game still runs after %d s; it is ended\n", ctx->waitSeconds);
+        setupEndChild(pid);
+      }
       ctx->closed = true;
       break;
     }
@@ -413,6 +425,9 @@ winDIALOG* setupCreateDialog(const winDLGTEMPLATE& t) {
   winDialogSetTexts(d, SETUP_TEXT_CAPTION, tableText, nullptr);
   // The launcher has no default button: Enter leaves it.
   if (t.id == 101) winDialogSetDefaultButton(d, SETUP_ID_EXIT);
+  // Nobody there starts, deletes or writes nothing: the launcher's Exit,
+  // the others' Cancel (-installall is the one removal without a person).
+  winDialogSetUnattended(d, t.id == 101 ? SETUP_ID_EXIT : SETUP_ID_CANCEL);
   if (t.id == 103)
     for (int32_t id : {SETUP_ID_REMOVE_SETTINGS, SETUP_ID_REMOVE_PROFILES, SETUP_ID_REMOVE_GHOSTS})
       winSetCheck(d, id, 1);
