@@ -71,12 +71,19 @@ std::string setupInstallFolder(const std::string& programFolder);
 // The game's saved files, where the game keeps them (its configuration
 // code, after gmcFindConfigFolder): the settings file, its ".bak" and the
 // log in the configuration folder and in the fallback folder; the profile,
-// ghost and face folders config.gm names.
+// ghost and face folders config.gm names. Only the user's folders count:
+// a folder config.gm names outside the configuration and fallback folders,
+// or inside a kept one (the data folder, the game's folder and the `keep`
+// given), is left out and said on stderr, whatever config.gm says.
 struct setupGAMEFILES {
   std::vector<std::string> homes;  // configuration folder, then the fallback folder
   std::vector<std::string> players, ghosts, faces;
+  std::vector<std::string> keep;  // folders nothing is removed from, at any depth
 };
-setupGAMEFILES setupFindGameFiles();
+setupGAMEFILES setupFindGameFiles(const std::vector<std::string>& keep = {});
+// Whether a folder is `top` or lies below it, links resolved (false when
+// either cannot be resolved).
+bool setupFolderWithin(const std::string& folder, const std::string& top);
 
 // A file's whole bytes into `out`; false when it cannot be opened or read.
 bool setupReadFile(const std::string& path, std::string* out);
@@ -153,10 +160,12 @@ bool setupWriteScript(const std::string& path, const std::string& text, std::str
 // tried once; with `recursive` also in the sub-folders whose names do not
 // begin with '.'. No symbolic link is followed: a linked folder is not
 // entered, a linked file is removed as a link. With `withStem`, an entry is
-// deleted only when its name without extension is one of those stems. What
+// deleted only when its name without extension is one of those stems. A
+// folder within one of `keep` (may be null) is not touched, nor entered. What
 // stays is named on stderr and added to `stayed` (may be null).
 void setupDeleteFiles(const std::string& folder, const char* pattern, bool recursive,
-                      std::vector<std::string>* stayed, const std::vector<std::string>* withStem = nullptr);
+                      std::vector<std::string>* stayed, const std::vector<std::string>* withStem = nullptr,
+                      const std::vector<std::string>* keep = nullptr);
 // The removal choices, in order: settings, profiles, ghosts, faces.
 struct setupREMOVAL {
   bool settings = true, profiles = true, ghosts = true, faces = false;

@@ -159,6 +159,9 @@ int spawnGame(const setupCONTEXT* ctx, const std::vector<std::string>& args, boo
                     ctx->installFolder, tied);
 }
 
+// The saved data of the game, never in the game's own folders.
+setupGAMEFILES gameFiles(const setupCONTEXT* ctx) { return setupFindGameFiles({ctx->installFolder, ctx->programFolder}); }
+
 std::string errnoText(int e) { return std::to_string(e) + " (" + std::strerror(e) + ")"; }
 
 // ---- launcher (101) and graphics set-up (102) ----
@@ -243,24 +246,28 @@ void showProgress(int32_t id) {
 
 void removalCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
   switch (command) {
-    case SETUP_ID_FILL:
-      // The uninstaller opens this dialog: the backup and the log go at once.
-      setupRemoveAlways(setupFindGameFiles(), nullptr);
-      break;
     case SETUP_ID_OK: {
+      // A person answered: the backup and the log go whatever the answer.
+      // (Nobody there, or a quit signal, answers without this handler:
+      // nothing is removed then.)
+      const setupGAMEFILES files = gameFiles(ctx);
+      setupRemoveAlways(files, nullptr);
       setupREMOVAL what;
       what.settings = winGetCheck(d, SETUP_ID_REMOVE_SETTINGS);
       what.profiles = winGetCheck(d, SETUP_ID_REMOVE_PROFILES);
       what.ghosts = winGetCheck(d, SETUP_ID_REMOVE_GHOSTS);
       what.faces = winGetCheck(d, SETUP_ID_REMOVE_FACES);
       g_progressDialog = d;
-      setupRemoveChosen(setupFindGameFiles(), what, showProgress, nullptr);
+      setupRemoveChosen(files, what, showProgress, nullptr);
       g_progressDialog = nullptr;
       ctx->closed = true;
       break;
     }
     case SETUP_ID_CANCEL:
-    case SETUP_ID_CLOSE: ctx->closed = true; break;
+    case SETUP_ID_CLOSE:
+      setupRemoveAlways(gameFiles(ctx), nullptr);
+      ctx->closed = true;
+      break;
     default: break;
   }
 }

@@ -14,15 +14,19 @@
 #include "race/race.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -135,13 +139,27 @@ int32_t ask(const char* name, int32_t state) {
   return answer;
 }
 
-void addFolders(const char* type, std::vector<std::string>* out) {
+bool withinAny(const std::string& folder, const std::vector<std::string>& tops) {
+  for (const std::string& top : tops)
+    if (setupFolderWithin(folder, top)) return true;
+  return false;
+}
+
+// The folders of a path type that are the user's: within a home, within no
+// kept folder. Folders that are not there yet hold nothing to remove.
+void addFolders(const char* type, const setupGAMEFILES& files, std::vector<std::string>* out) {
   for (int32_t n = 0;; ++n) {
     const char* folder = gmPathGet(type, n, 0);
     if (!folder) break;
     bool seen = false;
     for (const std::string& f : *out) seen = seen || f == folder;
-    if (!seen) out->push_back(folder);
+    if (seen || !winIsDirectory(folder)) continue;
+    if (!withinAny(folder, files.homes) || withinAny(folder, files.keep)) {
+      std::fprintf(stderr, "dksetup: %s (%s) is not a folder of saved data; nothing is removed there\n", folder,
+                   type);
+      continue;
+    }
+    out->push_back(folder);
   }
 }
 
@@ -212,19 +230,38 @@ bool setupReadFile(const std::string& path, std::string* out) {
   return ok;
 }
 
-setupGAMEFILES setupFindGameFiles() {
+bool setupFolderWithin(const std::string& folder, const std::string& top) {
+  if (folder.empty() || top.empty()) return false;
+  char a[PATH_MAX], b[PATH_MAX];
+  if (!::realpath(winResolvePath(folder.c_str()).c_str(), a) || !::realpath(winResolvePath(top.c_str()).c_str(), b))
+    return false;
+  const size_t n = std::strlen(b);
+  return std::strncmp(a, b, n) == 0 && (a[n] == '\0' || a[n] == '/' || (n == 1 && b[0] == '/'));
+}
+
+setupGAMEFILES setupFindGameFiles(const std::vector<std::string>& keep) {
   setupGAMEFILES files;
-  files.homes.push_back(gmcConfigFolder());
+  // The game's data and its program are never the user's saved data.
+  files.keep.push_back(gmcDataFolder());
+  for (const std::string& k : keep)
+    if (!k.empty()) files.keep.push_back(k);
   char fallback[GM_PATH_MAX];
   gmGetProgramFilesDir(fallback, sizeof fallback);
-  if (fallback[0] && files.homes[0] != fallback) files.homes.push_back(fallback);
+  for (const std::string& home : {std::string(gmcConfigFolder()), std::string(fallback)}) {
+    if (home.empty() || std::find(files.homes.begin(), files.homes.end(), home) != files.homes.end()) continue;
+    if (withinAny(home, files.keep)) {
+      std::fprintf(stderr, "dksetup: %s lies in the game's own folders; nothing is removed there\n", home.c_str());
+      continue;
+    }
+    files.homes.push_back(home);
+  }
   gmPathTerm();
   gmPathInit();
   // A script with a faulty line still names the folders before it.
   if (gmcReadConfigScript() || gmPathCount() > 0) {
-    addFolders(GM_PATH_PLAYER, &files.players);
-    addFolders(RACE_PATH_GHOSTS, &files.ghosts);
-    addFolders(GM_PATH_FACES, &files.faces);
+    addFolders(GM_PATH_PLAYER, files, &files.players);
+    addFolders(RACE_PATH_GHOSTS, files, &files.ghosts);
+    addFolders(GM_PATH_FACES, files, &files.faces);
   }
   gmPathTerm();
   return files;
