@@ -146,6 +146,9 @@ setupSETLINE setupFindSetLine(const std::string& line);
 // The script's values of the options (those the script sets; others keep
 // `values`). `values` has SETUP_OPTIONS entries.
 void setupReadValues(const std::string& script, int32_t* values);
+// The options the script has no setting line for (their indices): the
+// rewrite cannot change them.
+std::vector<int> setupMissingOptions(const std::string& script);
 // The script with the options' lines set to `values`, every line ended by
 // CR LF; other lines unchanged.
 std::string setupRewriteScript(const std::string& script, const int32_t* values);
@@ -191,6 +194,7 @@ enum : int32_t {
   SETUP_TEXT_NOT_FOUND = 504,
   SETUP_TEXT_NO_SCRIPT = 506,
   SETUP_TEXT_NO_MEMORY = 507,
+  SETUP_TEXT_NOT_CHANGED = 508,  // the editor's settings without a line, as a format
   SETUP_TEXT_PROGRESS_PROFILES = 600,
   SETUP_TEXT_PROGRESS_GHOSTS = 601,
   SETUP_TEXT_PROGRESS_FACES = 602,
@@ -233,6 +237,7 @@ struct setupCONTEXT {
   std::vector<std::string> gameArgs;  // passed on to the game (-ini folder)
   int32_t waitSeconds = 600;          // the graphics set-up's wait for the game
   bool closed = false;                // a job asked to end the program
+  std::vector<int32_t> shown;         // the editor's values as it opened
 };
 
 // Builds the model dialog of a template (its texts from the current string

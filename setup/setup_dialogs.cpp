@@ -86,7 +86,7 @@ constexpr winDLGITEM kConfig[] = {
     SETUP_ITEM(SETUP_ID_RATE, WIN_CTL_COMBO, 20, 230, 120, 90, 0),
     SETUP_ITEM(1031, WIN_CTL_TEXT, 5, 245, 280, 10, 0),
     // The digits-only number field.
-    SETUP_ITEM(SETUP_ID_DBLCLICK, WIN_CTL_TEXT, 20, 255, 110, 12, kSunken),
+    SETUP_ITEM(SETUP_ID_DBLCLICK, WIN_CTL_EDIT, 20, 255, 110, 12, WIN_DS_NUMBER),
 };
 #undef SETUP_ITEM
 
@@ -102,6 +102,7 @@ constexpr winDLGTEMPLATE kTemplates[] = {
 };
 
 constexpr int kRates[] = {60, 70, 72, 75, 85, 100, 120};
+constexpr int kNumberDigits = 10;  // an unsigned 32-bit number
 #define SETUP_FRAMEWORK_TITLE "Vekstan Games"
 constexpr uint32_t SETUP_STARTUP_FLAGS = 264;
 
@@ -338,6 +339,7 @@ void configCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
       }
       setupReadValues(script, values);
       valuesToDialog(d, values);
+      ctx->shown.assign(values, values + SETUP_OPTIONS);
       break;
     }
     case SETUP_ID_OK: {
@@ -349,6 +351,17 @@ void configCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
       }
       int32_t values[SETUP_OPTIONS];
       valuesFromDialog(d, values);
+      // A setting changed here whose line the script lacks cannot be
+      // written (no line is added): the user hears which, and may go back.
+      std::string unchanged;
+      for (int i : setupMissingOptions(script))
+        if (ctx->shown.size() != size_t(SETUP_OPTIONS) || values[i] != ctx->shown[size_t(i)])
+          unchanged += (unchanged.empty() ? "" : ", ") + setupText(setupOptions[i].label);
+      if (!unchanged.empty()) {
+        std::fprintf(stderr, "dksetup: not in %s, not changed: %s\n", path.c_str(), unchanged.c_str());
+        if (vekWarningBox("%s", formatOne(setupText(SETUP_TEXT_NOT_CHANGED), unchanged).c_str()) != WIN_IDOK)
+          break;
+      }
       if (!setupWriteScript(scriptTarget(path), setupRewriteScript(script, values), &why)) {
         std::fprintf(stderr, "dksetup: %s\n", why.c_str());
         errorBox(SETUP_TEXT_NO_SCRIPT);
@@ -435,6 +448,7 @@ winDIALOG* setupCreateDialog(const winDLGTEMPLATE& t) {
   // Nobody there starts, deletes or writes nothing: the launcher's Exit,
   // the others' Cancel (-installall is the one removal without a person).
   winDialogSetUnattended(d, t.id == 101 ? SETUP_ID_EXIT : SETUP_ID_CANCEL);
+  if (t.id == 104) winSetEditLimit(d, SETUP_ID_DBLCLICK, kNumberDigits);
   if (t.id == 103)
     for (int32_t id : {SETUP_ID_REMOVE_SETTINGS, SETUP_ID_REMOVE_PROFILES, SETUP_ID_REMOVE_GHOSTS})
       winSetCheck(d, id, 1);
