@@ -7,15 +7,18 @@
 #include "core/framework/vekstr.h"
 #include "platform/win/windialog.h"
 #include "setup/setup.h"
+#include "testing/runprogram.h"
 #include "testing/scratch.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -79,7 +82,7 @@ TEST(DksetupFiles, EveryTextTheProgramShowsIsInTheTable) {
   ASSERT_NE(table, nullptr);
   // Captions, formats, failures and progress texts; then every control of the four dialogs.
   std::vector<int32_t> ids = {1, 2, 10, 11, 600, 601, 602};
-  for (int32_t id = 500; id <= 507; ++id) ids.push_back(id);
+  for (int32_t id = 500; id <= 508; ++id) ids.push_back(id);
   for (int32_t d = 101; d <= 104; ++d) {
     const winDLGTEMPLATE* t = setupFindTemplate(d);
     ASSERT_NE(t, nullptr);
@@ -127,4 +130,32 @@ TEST_F(DksetupProgram, SilentRemovalLeavesTheScript) {
   for (const char* f : {"Drovak.vek", "Drovak.vek.bak", "game_dbg.log", "Players/x.scp"})
     EXPECT_FALSE(fs::exists(config_ + "/" + f)) << f;
   EXPECT_TRUE(fs::exists(config_ + "/config.gm"));
+}
+
+// SIGTERM while the removal dialog waits for a person at a display (SDL's
+// offscreen driver taken for one): the program ends at once with exit 0,
+// nothing removed.
+TEST_F(DksetupProgram, AQuitSignalEndsTheWaitingDialogAtOnce) {
+  for (const char* f : {"Drovak.vek", "Drovak.vek.bak", "game_dbg.log"}) writeText(config_ + "/" + f, "x");
+  const drovak::testing::FolderBytes before = drovak::testing::folderBytes(config_);
+  setenv("DROVAK_HEADLESS", "0", 1);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point signalled{};
+  const drovak::testing::ProgramResult r = drovak::testing::runProgram(
+      install_ + "/dksetup", {"-uninstall", "-ini", config_}, root_, [&](int pid, const std::string&) {
+        const Clock::time_point now = Clock::now();
+        // The dialog is up and waiting well within two seconds.
+        if (signalled == Clock::time_point{} && now - start > std::chrono::seconds(2)) {
+          kill(pid, SIGTERM);
+          signalled = now;
+        }
+        if (now - start > std::chrono::seconds(60)) kill(pid, SIGKILL);
+      });
+  setenv("DROVAK_HEADLESS", "1", 1);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_LT(Clock::now() - signalled, std::chrono::seconds(10)) << "not at once";
+  EXPECT_NE(r.err.find("quit signal 15, closed"), std::string::npos) << r.err;
+  EXPECT_EQ(drovak::testing::folderChanges(before, drovak::testing::folderBytes(config_)), "");
 }
