@@ -6,6 +6,7 @@
 // texts; every page's values stored when it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -85,11 +86,12 @@ void setInt(const char* section, const char* key, int32_t value) {
 
 class Options : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), textures()))
-        << ui.failure();
+  void SetUp() override { start(true, textures()); }
+  // The harness with the screens' layout or without, and the textures given.
+  void start(bool laidOut, const std::vector<std::string>& given) {
+    ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), given)) << ui.failure();
     ASSERT_TRUE(ui.addMenuControls()) << ui.failure();
-    ui.layOutEveryScreen();
+    if (laidOut) ui.layOutEveryScreen();
     setInt("VideoRace", "XResolution", 800);
     setInt("VideoRace", "YResolution", 600);
     setInt("VideoRace", "BPP", 32);
@@ -428,6 +430,61 @@ TEST_F(Options, QuickChatTextsAreReadAndWrittenBack) {
   char stored[128] = "";
   ASSERT_TRUE(vekCfgGetString(VEKCFG_APP, "ChatMessages", "Message7", stored, sizeof stored));
   EXPECT_EQ(std::string(stored), std::string(UI_OPT_CHAT_LENGTH, 'x'));
+}
+
+// ---- a page that did not start ---------------------------------------------------------
+
+// The user settings as the settings file would hold them, byte for byte.
+std::vector<uint8_t> settingsBytes() {
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(_veksWriteMemory(VEKCFG_APP, &bytes), 1);
+  return bytes;
+}
+
+// A page whose start failed (a layout key or a picture missing) showed no
+// settings: leaving it, by another tab or by closing the screen, stores
+// nothing. The quick-chat texts and the cockpit's switches stay as they were.
+class OptionsPageThatFailed : public Options {
+ protected:
+  void SetUp() override {}
+};
+
+TEST_F(OptionsPageThatFailed, StoresNothingWhenLeft) {
+  std::vector<std::string> noCockpitPicture = textures();
+  noCockpitPicture.erase(std::find(noCockpitPicture.begin(), noCockpitPicture.end(), UI_OPT_COCK_ALL));
+  const struct {
+    const char* why;
+    bool laidOut;
+    std::vector<std::string> textures;
+    int32_t tab;
+    bool byTab;  // left for another tab, else by closing the screen
+  } cases[] = {
+      {"the quick-chat layout missing", false, textures(), UI_OPTIONS_TAB_CHAT, false},
+      {"the quick-chat layout missing", false, textures(), UI_OPTIONS_TAB_CHAT, true},
+      {"the cockpit picture missing", true, noCockpitPicture, UI_OPTIONS_TAB_COCKPIT, false},
+      {"the cockpit layout missing", false, textures(), UI_OPTIONS_TAB_COCKPIT, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.why) + (c.byTab ? ", left by a tab" : ", left by closing"));
+    start(c.laidOut, c.textures);
+    for (const char* key : {"ShowList", "ShowMap", "DirectArrow"}) setInt("Cockpit", key, 1);
+    setInt("Player", "AutoChatPrior", 1);
+    gmpDIALOG* d = open(c.tab);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(gmrOptionsCurrentPage(), c.tab);
+    const std::vector<uint8_t> before = settingsBytes();
+    if (c.byTab) switchTo(d, UI_OPTIONS_TAB_SOUND);
+    else close(d);
+    EXPECT_TRUE(settingsBytes() == before) << "the settings changed";
+    char text[UI_OPT_CHAT_LENGTH + 1] = "";
+    vekCfgGetString(VEKCFG_APP, "ChatMessages", "Message1", text, sizeof text);
+    EXPECT_STREQ(text, "Good luck!");
+    EXPECT_EQ(getInt("Cockpit", "ShowMap"), 1);
+    bool failed = false;
+    for (const std::string& r : ui.framework.reports.all) failed = failed || r.find("Options: the") != std::string::npos;
+    EXPECT_TRUE(failed) << "the page did start";
+    TearDown();
+  }
 }
 
 // ---- the screen ------------------------------------------------------------------------
