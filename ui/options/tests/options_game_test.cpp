@@ -6,7 +6,8 @@
 // window chosen with the arrow keys and the screen closed: after the
 // re-apply the frame is 640 x 480 and the device runs in a window. And the
 // settings persist: a game that chose a size and closed the options is
-// killed by SIGKILL, a second start of the same folder has the size.
+// killed by SIGKILL, a second start of the same folder has the size on its
+// display; a display chosen in a race holds in the menus after it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,10 +23,13 @@
 #include "core/framework/vekcfg.h"
 #include "engine/rhw/rhw.h"
 #include "game/gm.h"
+#include "game/gm_messages.h"
+#include "game/map/gm_map.h"
 #include "platform/input8/input8.h"
 #include "testing/gamerig.h"
 #include "testing/scratch.h"
 #include "testing/screencheck.h"
+#include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_mainmenu.h"
@@ -328,8 +332,10 @@ TEST(OptionsGame, ASettingChangedStaysThroughAKill) {
   kill(child, SIGKILL);
   waitpid(child, &status, 0);
   ASSERT_TRUE(closed) << "the first start never closed its options";
-  // The second start of the same folder: the size chosen is there.
+  // The second start of the same folder: the size chosen is there, and is
+  // the display's.
   int32_t width = -1, window = -1;
+  uint32_t shownWidth = 0, shownHeight = 0;
   bool seen = false;
   drovak::testing::GameRigOptions options{kKillScratch, "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""};
   options.developer = false;
@@ -338,12 +344,60 @@ TEST(OptionsGame, ASettingChangedStaysThroughAKill) {
     if (seen || drovak::testing::gameBusy() || !mainMenu()) return;
     vekCfgGetInt(VEKCFG_APP, "VideoRace", "XResolution", &width);
     vekCfgGetInt(VEKCFG_APP, "Video", "VIDEO_RunInWindow", &window);
+    drovak::testing::grabFrame(&shownWidth, &shownHeight);
     seen = true;
     drovak::testing::closeGame();
   });
   ASSERT_TRUE(seen);
   EXPECT_EQ(width, kSmallWidth);
   EXPECT_EQ(window, 0) << "the default as the first start left it";
+  EXPECT_EQ(shownWidth, uint32_t(kSmallWidth)) << "the display chosen holds at the next start";
+  EXPECT_EQ(shownHeight, uint32_t(kSmallHeight));
+}
+
+// ---- the display chosen, back in the menus after a race ------------------------------------
+
+// A race of the test level (in a process of its own: the program keeps the
+// last -map). In the race the player's display changes as the
+// options leave it (640 x 480 in a window, then the re-apply their close
+// asks for); the race then ends to the main menu, whose frames keep that
+// display: the choice holds until the player changes it.
+TEST(OptionsGame, TheDisplayChosenHoldsInTheMenusAfterARace) {
+  struct Seen {
+    int32_t step = 0, frames = 0, waited = 0;
+    uint32_t raceWidth = 0, width = 0, height = 0, window = 0;
+  } s;
+  drovak::testing::GameRigOptions options{"optionsrace", DEMO_TEST_DB, kStepMs, 5,
+                                          drovak::testing::GameRenderer::kGl, ""};
+  drovak::testing::MenuKeys keys;
+  drovak::testing::runGame(options, [&](inp8Script&) {
+    if (++s.frames > kGiveUp) return drovak::testing::closeGame();
+    if (drovak::testing::gameBusy() || s.step > 2) return;
+    uint32_t w = 0, h = 0;
+    if (s.step == 0) {
+      if (!gmGetPlayerInst(0)) return;
+      vekCfgSetInt(VEKCFG_APP, "VideoRace", "XResolution", kSmallWidth);
+      vekCfgSetInt(VEKCFG_APP, "VideoRace", "YResolution", kSmallHeight);
+      vekCfgSetInt(VEKCFG_APP, "Video", "VIDEO_RunInWindow", 1);
+      gmpPostMessage(gmpFindAddress(GM_ADR_SYSTEM, 0), GM_MSG_REOPEN_DEVICE.number, 0, 0, nullptr);
+      s.step = 1;
+    } else if (s.step == 1) {
+      drovak::testing::grabFrame(&w, &h);
+      if (w == uint32_t(kSmallWidth) || ++s.waited > 400) {
+        s.raceWidth = w;
+        s.step = gmfUnloadScene(GM_UNLOAD_MAIN_MENU) == 1 ? 2 : 3;
+      }
+    } else if (!gmpFindAddress(GM_ADR_UNLOAD, 0) && keys.settled(mainMenu(), kSettle)) {
+      drovak::testing::grabFrame(&s.width, &s.height);
+      s.window = rhwGetRenderFlags(RHW_REQ_WINDOW);
+      s.step = 3;
+      drovak::testing::closeGame();
+    }
+  });
+  EXPECT_EQ(s.raceWidth, uint32_t(kSmallWidth)) << "the race took the display";
+  EXPECT_EQ(s.width, uint32_t(kSmallWidth)) << "the menus after the race";
+  EXPECT_EQ(s.height, uint32_t(kSmallHeight));
+  EXPECT_NE(s.window, 0u) << "in a window";
 }
 
 }  // namespace

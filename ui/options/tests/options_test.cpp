@@ -44,12 +44,16 @@ struct Mode {
 std::vector<Mode> g_modes;
 rhwDRIVER g_driver;
 std::vector<rhwMODE> g_records;
-int32_t driverProc(int32_t, void*, uintptr_t) { return 1; }
+std::vector<float> g_gammaSent;  // the gamma values the driver was sent
+int32_t driverProc(int32_t command, void* data, uintptr_t) {
+  if (command == RHW_CMD_GAMMA && data) g_gammaSent.push_back(*static_cast<const float*>(data));
+  return 1;
+}
 int driverFound() { return 1; }
 int32_t driverList(rhwDRIVER** out, int32_t) {
   g_driver = rhwDRIVER{};
   std::snprintf(g_driver.name, sizeof g_driver.name, "%s", "scripted modes");
-  g_driver.caps = RHW_CAPS_USABLE | RHW_CAPS_WINDOW;
+  g_driver.caps = RHW_CAPS_USABLE | RHW_CAPS_WINDOW | RHW_CAPS_GAMMA;
   g_driver.proc = driverProc;
   g_records.clear();
   for (const Mode& m : g_modes) g_records.push_back({m.width, m.height, 0u, m.bpp, m.refresh, 0u});
@@ -214,8 +218,15 @@ TEST_F(Options, OnlySixteenBitModesGiveOneDepthAndTheirWindows) {
   EXPECT_EQ(getInt("Video", "VIDEO_RunInWindow"), 1);
 }
 
+// The gamma as a player moves it (the pointer over the slider, a click on
+// its right arrow: one step of 20): the open device's driver is sent
+// value / 100 at once. With Gamma_Changes 0 the slider takes no pointer,
+// nothing is sent and the setting stays.
 TEST_F(Options, GammaAppliesAtOnceAndIsStoredOnlyWhileItMayChange) {
   useModes({{800, 600, 32, 60, true}});
+  int window = 0;  // any surface: the scripted driver draws nothing
+  ASSERT_EQ(rhwRequestMode(&g_records[0], &window, 0), 1);
+  ASSERT_EQ(rhwInitHW(), 1);
   for (int32_t changes : {1, 0}) {
     SCOPED_TRACE(changes);
     setInt(nullptr, UI_GAMMA_CHANGES, changes);
@@ -223,11 +234,24 @@ TEST_F(Options, GammaAppliesAtOnceAndIsStoredOnlyWhileItMayChange) {
     gmpDIALOG* d = open();
     ASSERT_TRUE(d);
     gmpADDRESS* gamma = sliderOf(d, UI_OPT_VIDEO_GAMMA);
+    ASSERT_TRUE(gamma);
     EXPECT_EQ(focusable(gamma), changes != 0);
-    gmrSliderSetPos(gamma, 140);
+    g_gammaSent.clear();
+    const float rightArrow[2] = {gamma->rect.x1 - 0.002f, (gamma->rect.y0 + gamma->rect.y1) * 0.5f};
+    const int32_t shown = gmrSliderGetPos(gamma);
+    gmpSend(gamma, GM_MSG_CURSOR_ENTER, nullptr, nullptr);
+    gmpSend(gamma, GM_MSG_LEFT_DOWN, rightArrow, nullptr);
+    EXPECT_EQ(gmrSliderGetPos(gamma), changes ? 110 : shown);
+    if (changes) {
+      ASSERT_EQ(g_gammaSent.size(), 1u);
+      EXPECT_FLOAT_EQ(g_gammaSent[0], 1.1f);
+    } else {
+      EXPECT_TRUE(g_gammaSent.empty()) << g_gammaSent.front();
+    }
     close(d);
-    EXPECT_EQ(getInt("Video", "VIDEO_Gamma"), changes ? 140 : 90);
+    EXPECT_EQ(getInt("Video", "VIDEO_Gamma"), changes ? 110 : 90);
   }
+  rhwTermHW();
 }
 
 TEST_F(Options, FrameLimitItemsAndAValueNoneOfThemHas) {
