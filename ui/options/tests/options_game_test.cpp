@@ -22,6 +22,7 @@
 
 #include "core/framework/vekcfg.h"
 #include "engine/rhw/rhw.h"
+#include "game/config/gm_config.h"
 #include "game/gm.h"
 #include "game/gm_messages.h"
 #include "game/map/gm_map.h"
@@ -353,6 +354,84 @@ TEST(OptionsGame, ASettingChangedStaysThroughAKill) {
   EXPECT_EQ(window, 0) << "the default as the first start left it";
   EXPECT_EQ(shownWidth, uint32_t(kSmallWidth)) << "the display chosen holds at the next start";
   EXPECT_EQ(shownHeight, uint32_t(kSmallHeight));
+}
+
+// ---- pages left as they were --------------------------------------------------------------
+
+// The options opened and closed once (the settings file then holds what the
+// game keeps), the folder's bytes taken; then every page looked at, nothing
+// changed, the screen closed: the configuration folder is as it was, byte
+// for byte (the game's log aside, which the run writes to).
+TEST(OptionsGame, PagesLeftAsTheyWereTouchNoFile) {
+  struct Seen {
+    MenuKeys keys;
+    int32_t step = 0, frames = 0, page = 0, upFor = 0;
+    drovak::testing::FolderBytes before, after;
+    std::string lost;
+  } s;
+  std::string config;
+  const auto folder = [&config] {
+    drovak::testing::FolderBytes bytes = drovak::testing::folderBytes(config);
+    bytes.erase(GM_LOG_FILE);
+    return bytes;
+  };
+  drovak::testing::GameRigOptions options{"optionspages", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""};
+  options.developer = false;
+  drovak::testing::runGame(options, [&](inp8Script& keyboard) {
+    if (++s.frames > kGiveUp) {
+      s.lost = "gave up at step " + std::to_string(s.step);
+      return drovak::testing::closeGame();
+    }
+    if (!s.keys.release(keyboard) || drovak::testing::gameBusy() || s.step > 4) return;
+    config = gmcConfigFolder();
+    switch (s.step) {
+      case 0:
+      case 2:  // the options from the main menu
+        if (s.keys.settled(mainMenu(), kSettle) &&
+            s.keys.focusAndPress(keyboard, top(), gmpDlgFindItem(top(), GM_CLASS_BUTTON, UI_MAIN_MENU_OPTIONS))) {
+          if (s.step == 2) s.before = folder();
+          s.keys.restart();
+          ++s.step;
+        }
+        return;
+      case 1:  // closed at once
+        if (s.keys.settled(optionsOn(UI_OPTIONS_TAB_VIDEO), kSettle) &&
+            s.keys.focusAndPress(keyboard, top(), gmrFindBackButton(top()))) {
+          s.keys.restart();
+          ++s.step;
+        }
+        return;
+      case 3: {  // every page, then back
+        const int32_t tab = UI_OPTIONS_TAB_VIDEO + s.page;
+        if (s.page < UI_OPTIONS_TABS) {
+          if (!optionsOn(tab)) {
+            if (s.upFor++ % 100 == 0) clickAt(gmrFindMenuButton(top(), s.page));
+            return;
+          }
+          if (s.keys.settled(true, kSettle)) {
+            ++s.page;
+            s.upFor = 0;
+            s.keys.restart();
+          }
+          return;
+        }
+        if (s.keys.focusAndPress(keyboard, top(), gmrFindBackButton(top()))) {
+          s.keys.restart();
+          ++s.step;
+        }
+        return;
+      }
+      case 4:
+        if (!s.keys.settled(mainMenu(), kSettle)) return;
+        s.after = folder();
+        ++s.step;
+        drovak::testing::closeGame();
+        return;
+    }
+  });
+  ASSERT_EQ(s.step, 5) << s.lost;
+  EXPECT_FALSE(s.before.empty());
+  EXPECT_EQ(drovak::testing::folderChanges(s.before, s.after), "");
 }
 
 // ---- the display chosen, back in the menus after a race ------------------------------------
