@@ -400,6 +400,12 @@ int _winDialogRunImGui(winDIALOG* d) {
     return -1;
   }
   g_run = &run;
+  // Typed text reaches an edit field only while the platform delivers it
+  // (the game turns it off outside its own text fields).
+  const bool typing = SDL_IsTextInputActive();
+  bool edits = false;
+  for (const winDLGCONTROL& c : d->controls) edits = edits || c.kind == WIN_CTL_EDIT;
+  if (edits && !typing) SDL_StartTextInput();
   for (int number = 0; run.result == WIN_DLG_STAY; ++number) {
     // A quit signal closes the dialog within a step of the idle wait.
     if (winQuitSignal()) {
@@ -420,6 +426,7 @@ int _winDialogRunImGui(winDIALOG* d) {
     if (number > 1 && run.result == WIN_DLG_STAY && _winDialogScriptQueued()) run.result = _winDialogScriptStep(d);
     if (run.result == WIN_DLG_STAY) frame(run, number);
   }
+  if (edits && !typing) SDL_StopTextInput();
   g_run = outer;
   close(run, outer);
   for (SDL_Event& e : run.deferred) SDL_PushEvent(&e);
