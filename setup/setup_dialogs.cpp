@@ -156,12 +156,14 @@ int spawnGame(const setupCONTEXT* ctx, const std::vector<std::string>& args, boo
     errno = ENOENT;
     return -1;
   }
-  return setupSpawn(ctx->installFolder + "/" SETUP_GAME_PROGRAM, withArgs(args, ctx->gameArgs),
-                    ctx->installFolder, tied);
+  return setupSpawn(ctx->installFolder + "/" SETUP_GAME_PROGRAM, withArgs(args, ctx->gameArgs), ctx->installFolder,
+                    tied);
 }
 
 // The saved data of the game, never in the game's own folders.
-setupGAMEFILES gameFiles(const setupCONTEXT* ctx) { return setupFindGameFiles({ctx->installFolder, ctx->programFolder}); }
+setupGAMEFILES gameFiles(const setupCONTEXT* ctx) {
+  return setupFindGameFiles({ctx->installFolder, ctx->programFolder});
+}
 
 std::string errnoText(int e) { return std::to_string(e) + " (" + std::strerror(e) + ")"; }
 
@@ -351,6 +353,12 @@ void configCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
       }
       int32_t values[SETUP_OPTIONS];
       valuesFromDialog(d, values);
+      // Nothing changed: nothing written, and no copy of the data folder's
+      // script made to hide its later changes.
+      if (ctx->shown == std::vector<int32_t>(values, values + SETUP_OPTIONS)) {
+        ctx->closed = true;
+        break;
+      }
       // A setting changed here whose line the script lacks cannot be
       // written (no line is added): the user hears which, and may go back.
       std::string unchanged;

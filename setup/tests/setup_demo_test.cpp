@@ -43,8 +43,8 @@ constexpr int32_t kKeyEnter = '\r', kKeyEscape = 27;
 
 // What the game saves in its configuration folder, and what it keeps there
 // that no removal touches.
-const char* const kSaved[] = {"Drovak.vek",        "Drovak.vek.bak",        "game_dbg.log",
-                              "Players/Player.scp", "Players/Player.bak",    "Ghosts/beach/best.scg"};
+const char* const kSaved[] = {"Drovak.vek",         "Drovak.vek.bak",     "game_dbg.log",
+                              "Players/Player.scp", "Players/Player.bak", "Ghosts/beach/best.scg"};
 const char* const kKept[] = {"autoexec.gm", "Players/notes.txt", "Screenshots/shot0001.png"};
 
 std::string goneLines() {
@@ -156,8 +156,9 @@ TEST_F(SetupDemo, EveryJobWithAndWithoutADisplayChangesOnlyWhatTheUserAsked) {
       // Closed: a person answered, so the backup and the log go (as when
       // the dialog opened, once); the saved data stays.
       {"-uninstall", true, {key(kKeyEscape)}, "gone Drovak.vek.bak\ngone game_dbg.log\n", false, ""},
-      {"-config", true, {click(SETUP_ID_DBLCLICK), type("450"), click(SETUP_ID_OK)}, "new config.gm\n", false,
-       ""},
+      {"-config", true, {click(SETUP_ID_DBLCLICK), type("450"), click(SETUP_ID_OK)}, "new config.gm\n", false, ""},
+      // OK with nothing changed writes nothing: no copy of the data folder's.
+      {"-config", true, {click(SETUP_ID_OK)}, "", false, ""},
       {"-installall", true, {}, goneLines(), false, "is not a folder of saved data"},
   };
   // The editor's copy: the data folder's script with the double-click time
@@ -275,8 +276,8 @@ TEST_F(SetupDemo, AQuitSignalEndsTheWaitingRemovalAndRemovesNothing) {
         const Folders before = snapshot();
         const int rc = runShown("-uninstall", {[](winDIALOG*) { raise(SIGTERM); }});
         const Folders after = snapshot();
-        const bool same = folderChanges(before.config, after.config).empty() &&
-                          folderChanges(before.data, after.data).empty();
+        const bool same =
+            folderChanges(before.config, after.config).empty() && folderChanges(before.data, after.data).empty();
         std::exit(rc == 0 && same ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "quit signal 15, closed");
