@@ -81,8 +81,8 @@ void setupDeleteFiles(const std::string& folder, const char* pattern, bool recur
   // Folder names come from config.gm: matched without case, as the game opens them.
   const std::string found = winResolvePath(folder.c_str());
   if (found != folder) return setupDeleteFiles(found, pattern, recursive, stayed, withStem, keep);
-  if (keep && std::any_of(keep->begin(), keep->end(),
-                          [&](const std::string& k) { return setupFolderWithin(folder, k); }))
+  if (keep &&
+      std::any_of(keep->begin(), keep->end(), [&](const std::string& k) { return setupFolderWithin(folder, k); }))
     return;
   std::vector<Entry> entries;
   if (!listOf(folder, &entries)) return;
@@ -114,7 +114,8 @@ void setupRemoveChosen(const setupGAMEFILES& files, const setupREMOVAL& what, vo
                        std::vector<std::string>* stayed) {
   const std::vector<std::string>* keep = &files.keep;
   if (what.settings)
-    for (const std::string& home : files.homes) setupDeleteFiles(home, GM_SETTINGS_FILE, false, stayed, nullptr, keep);
+    for (const std::string& home : files.homes)
+      setupDeleteFiles(home, GM_SETTINGS_FILE, false, stayed, nullptr, keep);
   if (what.profiles) {
     step(progress, SETUP_TEXT_PROGRESS_PROFILES);
     for (const std::string& folder : files.players) {

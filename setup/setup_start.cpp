@@ -233,7 +233,8 @@ bool setupReadFile(const std::string& path, std::string* out) {
 bool setupFolderWithin(const std::string& folder, const std::string& top) {
   if (folder.empty() || top.empty()) return false;
   char a[PATH_MAX], b[PATH_MAX];
-  if (!::realpath(winResolvePath(folder.c_str()).c_str(), a) || !::realpath(winResolvePath(top.c_str()).c_str(), b))
+  if (!::realpath(winResolvePath(folder.c_str()).c_str(), a) ||
+      !::realpath(winResolvePath(top.c_str()).c_str(), b))
     return false;
   const size_t n = std::strlen(b);
   return std::strncmp(a, b, n) == 0 && (a[n] == '\0' || a[n] == '/' || (n == 1 && b[0] == '/'));

@@ -405,7 +405,8 @@ void gmUsePlayerDisplay() {
   if (rhwDRIVER* driver = rhwFindDriver(name)) {
     // Only a display the driver offers replaces the one in use; the depth
     // is the player's where that size has it, else the one in use.
-    const rhwMODE* mode = window ? rhwFindWindowMode(driver, width, height) : rhwFindMode(driver, width, height, depth);
+    const rhwMODE* mode =
+        window ? rhwFindWindowMode(driver, width, height) : rhwFindMode(driver, width, height, depth);
     if (!mode && !window) mode = rhwFindMode(driver, width, height, current);
     if (!mode) {
       vekPrint("The display %ix%i%s is not offered; %s stays", static_cast<int>(width), static_cast<int>(height),

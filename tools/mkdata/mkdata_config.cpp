@@ -31,10 +31,20 @@ struct DemoTechnical {
   int32_t value;
 };
 constexpr DemoTechnical kTechnical[] = {
-    {"Inp_Sync", 1},      {"VIDEO_MipMapFilter", 0}, {"VIDEO_VSync", 0},          {"VIDEO_Pending", 0},
-    {"Gamma_Changes", 1}, {"Alt+Enter", 1},          {"SND_Init", 1},             {"SNDMP_Init", 1},
-    {"NET_Init", 1},      {"VIDEO_Anisotropy", 0},   {"VIDEO_UseFog", 1},         {"Tex_Compress", 1},
-    {"VIDEO_ForceRefreshRate", 0}, {"DblClick", 300},
+    {"Inp_Sync", 1},
+    {"VIDEO_MipMapFilter", 0},
+    {"VIDEO_VSync", 0},
+    {"VIDEO_Pending", 0},
+    {"Gamma_Changes", 1},
+    {"Alt+Enter", 1},
+    {"SND_Init", 1},
+    {"SNDMP_Init", 1},
+    {"NET_Init", 1},
+    {"VIDEO_Anisotropy", 0},
+    {"VIDEO_UseFog", 1},
+    {"Tex_Compress", 1},
+    {"VIDEO_ForceRefreshRate", 0},
+    {"DblClick", 300},
 };
 constexpr size_t kKeyColumn = 24;  // the longest key and its quotes fit
 
@@ -102,8 +112,8 @@ std::string mkdataConfigText() {
     for (const DemoTechnical& t : kTechnical)
       if (std::strcmp(t.key, o.key) == 0) value = t.value;
     char line[96];
-    std::snprintf(line, sizeof line, "Set \"%s\"%*s%10d\n", o.key, static_cast<int>(kKeyColumn - std::strlen(o.key)),
-                  "", static_cast<int>(value));
+    std::snprintf(line, sizeof line, "Set \"%s\"%*s%10d\n", o.key,
+                  static_cast<int>(kKeyColumn - std::strlen(o.key)), "", static_cast<int>(value));
     text += line;
   }
   return text;

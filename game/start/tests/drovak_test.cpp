@@ -271,7 +271,8 @@ TEST(Drovak, AQuitSignalEndsAWaitingStartUpDialogOrFailureReportAtOnce) {
                readText(config + "/" GM_LOG_FILE).find(c.waits) != std::string::npos))
             seen = now;
           // A second for the dialog to be up and waiting, then the signal.
-          if (seen != Clock::time_point{} && signalled == Clock::time_point{} && now - seen > std::chrono::seconds(1)) {
+          if (seen != Clock::time_point{} && signalled == Clock::time_point{} &&
+              now - seen > std::chrono::seconds(1)) {
             kill(pid, SIGTERM);
             signalled = now;
           }

@@ -266,10 +266,7 @@ int countingProc(winDIALOG*, int id, int, void* user) {
 TEST(DialogModel, NobodyThereTakesTheUnattendedAnswer) {
   DialogPtr d(winDialogFromTemplate(TEMPLATE), winDialogDestroy);
   int heard = 0;
-  winDialogSetProc(
-      d.get(),
-      countingProc,
-      &heard);
+  winDialogSetProc(d.get(), countingProc, &heard);
   winDialogClearScript();
   EXPECT_EQ(winDialogUnattended(d.get()), 0);
   EXPECT_EQ(winDialogRun(d.get()), 9) << "the default pressed";
@@ -279,7 +276,8 @@ TEST(DialogModel, NobodyThereTakesTheUnattendedAnswer) {
   EXPECT_EQ(winDialogRun(d.get()), WIN_DLG_CANCEL);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(heard, 1) << "nobody pressed anything";
-  EXPECT_NE(said.find("[dialog 7, default 9] Caption: nobody there to answer, 2 taken"), std::string::npos) << said;
+  EXPECT_NE(said.find("[dialog 7, default 9] Caption: nobody there to answer, 2 taken"), std::string::npos)
+      << said;
   // Somebody there (a script) still presses what they press.
   winDialogPushScript("press 9");
   EXPECT_EQ(winDialogRun(d.get()), 9);
@@ -298,10 +296,7 @@ TEST(QuitSignals, DialogsAndBoxesEndAtOnceASecondSignalEndsTheProcess) {
         raise(SIGTERM);
         DialogPtr d(winDialogFromTemplate(TEMPLATE), winDialogDestroy);
         int heard = 0;
-        winDialogSetProc(
-            d.get(),
-            countingProc,
-            &heard);
+        winDialogSetProc(d.get(), countingProc, &heard);
         winDialogPushScript("press 9");
         const int answer = winDialogRun(d.get());
         const int box = winMessageBox(nullptr, "Delete?", "Setup", WIN_MB_OKCANCEL);

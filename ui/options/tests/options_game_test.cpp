@@ -446,8 +446,8 @@ TEST(OptionsGame, TheDisplayChosenHoldsInTheMenusAfterARace) {
     int32_t step = 0, frames = 0, waited = 0;
     uint32_t raceWidth = 0, width = 0, height = 0, window = 0;
   } s;
-  drovak::testing::GameRigOptions options{"optionsrace", DEMO_TEST_DB, kStepMs, 5,
-                                          drovak::testing::GameRenderer::kGl, ""};
+  drovak::testing::GameRigOptions options{
+      "optionsrace", DEMO_TEST_DB, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""};
   drovak::testing::MenuKeys keys;
   drovak::testing::runGame(options, [&](inp8Script&) {
     if (++s.frames > kGiveUp) return drovak::testing::closeGame();

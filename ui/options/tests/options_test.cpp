@@ -505,7 +505,8 @@ TEST_F(OptionsPageThatFailed, StoresNothingWhenLeft) {
     EXPECT_STREQ(text, "Good luck!");
     EXPECT_EQ(getInt("Cockpit", "ShowMap"), 1);
     bool failed = false;
-    for (const std::string& r : ui.framework.reports.all) failed = failed || r.find("Options: the") != std::string::npos;
+    for (const std::string& r : ui.framework.reports.all)
+      failed = failed || r.find("Options: the") != std::string::npos;
     EXPECT_TRUE(failed) << "the page did start";
     TearDown();
   }
