@@ -20,7 +20,9 @@ struct winQUITLATCH {
 // ---- state -----------------------------------------------------------------
 
 // The program's latch; exported by the programs that list it.
-extern "C" __attribute__((visibility("default"), used)) winQUITLATCH winQuitLatch = {0, 0};
+extern "C" {
+__attribute__((visibility("default"), used)) winQUITLATCH winQuitLatch = {0, 0};
+}
 
 namespace {
 
