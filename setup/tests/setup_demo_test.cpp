@@ -95,8 +95,14 @@ class SetupDemo : public SetupFixture {
     fs::create_directories(data_);
     fs::copy_file(kData / GM_CONFIG_GM, data_ + "/" GM_CONFIG_GM);
     fs::copy(kData / "Faces", data_ + "/Faces", fs::copy_options::recursive);
-    for (const char* f : {SETUP_INI_FILE, "English." SETUP_TABLE_EXT})
+    for (const char* f : {SETUP_INI_FILE, "English." SETUP_TABLE_EXT, SETUP_DOCS_FILE}) {
+      fs::create_directories(fs::path(program_ + "/" + f).parent_path());
       fs::copy_file(kData / "Setup" / f, program_ + "/" + f, fs::copy_options::overwrite_existing);
+    }
+    // The desktop's opener: says what it was asked to open.
+    stub(root_ + "/bin/xdg-open", "printf '%s' \"$1\" > '" + root_ + "/opened.txt'\n");
+    path_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (root_ + "/bin:" + path_).c_str(), 1);
     _gmcSetDataFolder(data_.c_str());
     // The fallback folder of the settings file and the log: this test's own.
     setenv("XDG_STATE_HOME", (root_ + "/state").c_str(), 1);
@@ -104,6 +110,7 @@ class SetupDemo : public SetupFixture {
     for (const char* f : kKept) writeText(config_ + "/" + f, std::string("kept ") + f);
   }
   void TearDown() override {
+    setenv("PATH", path_.c_str(), 1);
     _gmcSetDataFolder(nullptr);
     unsetenv("XDG_STATE_HOME");
     winSetHeadless(-1);
@@ -126,7 +133,7 @@ class SetupDemo : public SetupFixture {
     return rc;
   }
 
-  std::string data_;
+  std::string data_, path_;
 };
 
 // ---- every job, with and without a display ----------------------------------------
@@ -160,6 +167,9 @@ TEST_F(SetupDemo, EveryJobWithAndWithoutADisplayChangesOnlyWhatTheUserAsked) {
       // OK with nothing changed writes nothing: no copy of the data folder's.
       {"-config", true, {click(SETUP_ID_OK)}, "", false, ""},
       {"-installall", true, {}, goneLines(), false, "is not a folder of saved data"},
+      // The documentation opens either way: no dialog, nothing written.
+      {"-help", false, {}, "", false, ""},
+      {"-help", true, {}, "", false, ""},
   };
   // The editor's copy: the data folder's script with the double-click time
   // typed, every line otherwise as it was (its ends CR LF).
@@ -191,6 +201,11 @@ TEST_F(SetupDemo, EveryJobWithAndWithoutADisplayChangesOnlyWhatTheUserAsked) {
     EXPECT_NE(said.find(job.said), std::string::npos) << said;
     EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
     if (job.configChanges == "new config.gm\n") EXPECT_EQ(readText(config_ + "/" GM_CONFIG_GM), typed450);
+    if (std::string(job.option) == "-help") {
+      for (int i = 0; i < 100 && !fs::exists(root_ + "/opened.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_EQ(readText(root_ + "/opened.txt"), program_ + "/" SETUP_DOCS_FILE);
+    }
   }
 }
 
