@@ -509,7 +509,7 @@ int setupMain(const VEKCommandLine* commandLine, const std::string& programFolde
       // The game gets the configuration folder this program was given.
       if (commandLine->FindOption('-', "ini") >= 0) ctx.gameArgs = {"-ini", gmcConfigFolder()};
       if (ctx.state == SETUP_REMOVE_ALL) {
-        const setupGAMEFILES files = setupFindGameFiles();
+        const setupGAMEFILES files = gameFiles(&ctx);
         setupREMOVAL all;
         all.faces = true;
         setupRemoveAlways(files, nullptr);

@@ -232,6 +232,32 @@ TEST_F(SetupDemo, ConfigGmCannotLeadTheRemovalIntoTheGamesFolders) {
   EXPECT_FALSE(fs::exists(config_ + "/Drovak.vek"));
 }
 
+// The game's folder inside the configuration folder (a user's "-ini" on
+// the folder the game was unpacked to): a removal that walks the
+// configuration folder never enters it, with the dialog's OK or silently.
+TEST_F(SetupDemo, TheRemovalNeverEntersTheGamesFolderInsideTheConfigurationFolder) {
+  // The removal dialog answered OK with every box ticked, then the silent one.
+  for (const char* option : {"-uninstall", "-installall"}) {
+    SCOPED_TRACE(option);
+    TearDown();
+    SetUp();
+    const std::string inside = config_ + "/game";
+    fs::copy(program_, inside, fs::copy_options::recursive);
+    program_ = inside;
+    for (const char* f : {"Ghosts/demo.scg", "Players/Demo.scp", "Faces/Demo.tga", "Drovak.vek"})
+      writeText(program_ + "/" + f, std::string("the game's ") + f);
+    writeText(config_ + "/" GM_CONFIG_GM,
+              "GhostPath = \"./\"\nPlayerPath = \"./game/Players\"\n"
+              "FacesPath = \"./game/Faces\"\n");
+    const FolderBytes game = folderBytes(program_);
+    const bool dialog = std::string(option) == "-uninstall";
+    EXPECT_EQ(dialog ? run(option, {"check 1007 1", "press 1014"}) : run(option), 0);
+    EXPECT_EQ(folderChanges(game, folderBytes(program_)), "") << "the game's folder";
+    EXPECT_FALSE(fs::exists(config_ + "/Ghosts/beach/best.scg")) << "the user's ghosts below ./ go";
+    EXPECT_FALSE(fs::exists(config_ + "/Drovak.vek"));
+  }
+}
+
 // ---- the demo script and the editor ---------------------------------------------------
 
 // The demo data's config.gm carries a line for each of the editor's
