@@ -229,9 +229,10 @@ TEST(Drovak, StartupDialogsAtTheFirstStartWithShiftAndOnFailure) {
   else unsetenv("DROVAK_CONFIG_HOME");
 }
 
-// SIGTERM (as `timeout`, a service manager or a logout sends it) while a
-// start-up dialog waits for a person at a display, and while the failure
-// report does: the game ends at once, without a start-up failure, exit 0.
+// SIGTERM (as `timeout`, a service manager or a logout sends it), SIGINT
+// (Ctrl+C) or SIGHUP (a closed terminal) while a start-up dialog waits for
+// a person at a display, and while the failure report does: the game ends
+// at once, without a start-up failure, exit 0.
 // The display is SDL's offscreen driver, taken for a person's
 // (DROVAK_HEADLESS=0): the dialogs are drawn and wait. The hardware dialog
 // asks when no driver is stored: the first start (headless) remembered the
@@ -249,15 +250,18 @@ TEST(Drovak, AQuitSignalEndsAWaitingStartUpDialogOrFailureReportAtOnce) {
     const char* name;
     std::string configGm;
     const char* waits;  // on stderr or in the log once the dialog waits
+    int signal;
   } cases[] = {
-      {"hardware dialog", script, "_GM_INIT_HWDRIVER"},
+      {"hardware dialog", script, "_GM_INIT_HWDRIVER", SIGTERM},
+      {"hardware dialog", script, "_GM_INIT_HWDRIVER", SIGINT},
       // A line that cannot be read fails the start-up at stage 20.
-      {"failure report", script + "Set \"Inp_Sync\" x\n", "Start-up failed at stage 20"},
+      {"failure report", script + "Set \"Inp_Sync\" x\n", "Start-up failed at stage 20", SIGHUP},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(c.signal));
     fs::remove(config + "/" GM_SETTINGS_FILE);
     fs::remove(config + "/" GM_SETTINGS_FILE ".bak");
+    fs::remove(config + "/" GM_LOG_FILE);  // the last case's log tells nothing of this one
     writeText(config + "/" GM_AUTOEXEC_GM, "");
     writeText(config + "/" GM_CONFIG_GM, c.configGm);
     setenv("DROVAK_HEADLESS", "0", 1);
@@ -273,7 +277,7 @@ TEST(Drovak, AQuitSignalEndsAWaitingStartUpDialogOrFailureReportAtOnce) {
           // A second for the dialog to be up and waiting, then the signal.
           if (seen != Clock::time_point{} && signalled == Clock::time_point{} &&
               now - seen > std::chrono::seconds(1)) {
-            kill(pid, SIGTERM);
+            kill(pid, c.signal);
             signalled = now;
           }
           if (now - (signalled != Clock::time_point{} ? signalled : seen) > std::chrono::seconds(60) &&
@@ -287,7 +291,7 @@ TEST(Drovak, AQuitSignalEndsAWaitingStartUpDialogOrFailureReportAtOnce) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_LT(took, std::chrono::seconds(20)) << "not at once";
-    EXPECT_NE(r.err.find("quit signal 15, closed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("quit signal " + std::to_string(c.signal) + ", closed"), std::string::npos) << r.err;
     if (std::string(c.name) == "hardware dialog") {
       EXPECT_EQ(r.err.find("Start-up failed"), std::string::npos) << r.err;
       EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
