@@ -358,9 +358,12 @@ struct txmTEXTURE;
 // too); sets the frame limit. 1, or 0 when the configuration or the request
 // is refused.
 int gmInitHardware(int32_t reapply);
-// The player's display settings (VideoRace/XResolution, YResolution and
-// Video/VIDEO_RunInWindow) into the render hardware's section "RHW", where
-// the next gmInitHardware reads its mode and window.
+// The player's display settings (VideoRace/XResolution, YResolution, BPP
+// and Video/VIDEO_RunInWindow) into the render hardware's section "RHW",
+// where the next gmInitHardware reads its mode and window: the display the
+// player chose in the options holds in the menus, the races and at the next
+// start. A size the stored driver does not offer (in a window when asked)
+// leaves "RHW" as it is; a depth it lacks at that size keeps the one in use.
 void gmUsePlayerDisplay();
 void gmReleaseHardware();  // ends an acquisition and closes the device
 int gmHardwareIsAcquiring();

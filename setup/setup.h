@@ -71,12 +71,19 @@ std::string setupInstallFolder(const std::string& programFolder);
 // The game's saved files, where the game keeps them (its configuration
 // code, after gmcFindConfigFolder): the settings file, its ".bak" and the
 // log in the configuration folder and in the fallback folder; the profile,
-// ghost and face folders config.gm names.
+// ghost and face folders config.gm names. Only the user's folders count:
+// a folder config.gm names outside the configuration and fallback folders,
+// or inside a kept one (the data folder, the game's folder and the `keep`
+// given), is left out and said on stderr, whatever config.gm says.
 struct setupGAMEFILES {
   std::vector<std::string> homes;  // configuration folder, then the fallback folder
   std::vector<std::string> players, ghosts, faces;
+  std::vector<std::string> keep;  // folders nothing is removed from, at any depth
 };
-setupGAMEFILES setupFindGameFiles();
+setupGAMEFILES setupFindGameFiles(const std::vector<std::string>& keep = {});
+// Whether a folder is `top` or lies below it, links resolved (false when
+// either cannot be resolved).
+bool setupFolderWithin(const std::string& folder, const std::string& top);
 
 // A file's whole bytes into `out`; false when it cannot be opened or read.
 bool setupReadFile(const std::string& path, std::string* out);
@@ -87,6 +94,8 @@ bool setupReadFile(const std::string& path, std::string* out);
 
 // An abstract UNIX socket named after the window class and the uid (and
 // the per-user folder, which a process may be given with DROVAK_CONFIG_HOME).
+// An abstract name is anyone's to bind: both ends check the other's user
+// (SO_PEERCRED) and take no word from another user's process.
 // setupInstanceClaim: asks a running instance first; true when it runs the
 // same job (it has come to the front: this one ends). Otherwise it listens
 // itself when the name is free (a second instance beside the first does not).
@@ -101,12 +110,18 @@ void setupInstanceRelease();
 // ---- Launching -----------------------------------------------------------------
 
 // Starts a program by its path with argv only in `folder`; the child's pid,
-// or -1 with errno set.
-int setupSpawn(const std::string& program, const std::vector<std::string>& args, const std::string& folder);
+// or -1 with errno set. A `tied` child (one this program waits on) gets
+// SIGTERM when this program ends, however it ends.
+int setupSpawn(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+               bool tied = false);
 // Opens the documentation with xdg-open (found on PATH); pid or -1 (errno).
 int setupOpenDocs(const std::string& installFolder);
 // Waits for a child at most `seconds` (polling waitpid); true when it ended.
+// A quit signal (platform/win/winquit.h) ends the wait at once: false.
 bool setupWaitChild(int pid, int seconds);
+// Ends a child: SIGTERM, then SIGKILL when it is still there after a few
+// seconds; reaped either way.
+void setupEndChild(int pid);
 
 // ---- Editor of config.gm -------------------------------------------------------
 
@@ -131,6 +146,9 @@ setupSETLINE setupFindSetLine(const std::string& line);
 // The script's values of the options (those the script sets; others keep
 // `values`). `values` has SETUP_OPTIONS entries.
 void setupReadValues(const std::string& script, int32_t* values);
+// The options the script has no setting line for (their indices): the
+// rewrite cannot change them.
+std::vector<int> setupMissingOptions(const std::string& script);
 // The script with the options' lines set to `values`, every line ended by
 // CR LF; other lines unchanged.
 std::string setupRewriteScript(const std::string& script, const int32_t* values);
@@ -145,10 +163,12 @@ bool setupWriteScript(const std::string& path, const std::string& text, std::str
 // tried once; with `recursive` also in the sub-folders whose names do not
 // begin with '.'. No symbolic link is followed: a linked folder is not
 // entered, a linked file is removed as a link. With `withStem`, an entry is
-// deleted only when its name without extension is one of those stems. What
+// deleted only when its name without extension is one of those stems. A
+// folder within one of `keep` (may be null) is not touched, nor entered. What
 // stays is named on stderr and added to `stayed` (may be null).
 void setupDeleteFiles(const std::string& folder, const char* pattern, bool recursive,
-                      std::vector<std::string>* stayed, const std::vector<std::string>* withStem = nullptr);
+                      std::vector<std::string>* stayed, const std::vector<std::string>* withStem = nullptr,
+                      const std::vector<std::string>* keep = nullptr);
 // The removal choices, in order: settings, profiles, ghosts, faces.
 struct setupREMOVAL {
   bool settings = true, profiles = true, ghosts = true, faces = false;
@@ -174,6 +194,7 @@ enum : int32_t {
   SETUP_TEXT_NOT_FOUND = 504,
   SETUP_TEXT_NO_SCRIPT = 506,
   SETUP_TEXT_NO_MEMORY = 507,
+  SETUP_TEXT_NOT_CHANGED = 508,  // the editor's settings without a line, as a format
   SETUP_TEXT_PROGRESS_PROFILES = 600,
   SETUP_TEXT_PROGRESS_GHOSTS = 601,
   SETUP_TEXT_PROGRESS_FACES = 602,
@@ -216,6 +237,7 @@ struct setupCONTEXT {
   std::vector<std::string> gameArgs;  // passed on to the game (-ini folder)
   int32_t waitSeconds = 600;          // the graphics set-up's wait for the game
   bool closed = false;                // a job asked to end the program
+  std::vector<int32_t> shown;         // the editor's values as it opened
 };
 
 // Builds the model dialog of a template (its texts from the current string

@@ -121,6 +121,18 @@ void setupReadValues(const std::string& script, int32_t* values) {
   }
 }
 
+std::vector<int> setupMissingOptions(const std::string& script) {
+  bool present[SETUP_OPTIONS] = {};
+  for (const std::string& line : linesOf(script)) {
+    const setupSETLINE s = setupFindSetLine(line);
+    if (s.option >= 0) present[s.option] = true;
+  }
+  std::vector<int> missing;
+  for (int i = 0; i < SETUP_OPTIONS; ++i)
+    if (!present[i]) missing.push_back(i);
+  return missing;
+}
+
 std::string setupRewriteScript(const std::string& script, const int32_t* values) {
   std::string out;
   out.reserve(script.size() + script.size() / 8 + 16);

@@ -14,6 +14,7 @@
 #include "platform/win/winbox.h"
 #include "platform/win/windialog.h"
 #include "platform/win/winpath.h"
+#include "platform/win/winquit.h"
 
 #include <errno.h>
 #include <sys/wait.h>
@@ -85,7 +86,7 @@ constexpr winDLGITEM kConfig[] = {
     SETUP_ITEM(SETUP_ID_RATE, WIN_CTL_COMBO, 20, 230, 120, 90, 0),
     SETUP_ITEM(1031, WIN_CTL_TEXT, 5, 245, 280, 10, 0),
     // The digits-only number field.
-    SETUP_ITEM(SETUP_ID_DBLCLICK, WIN_CTL_TEXT, 20, 255, 110, 12, kSunken),
+    SETUP_ITEM(SETUP_ID_DBLCLICK, WIN_CTL_EDIT, 20, 255, 110, 12, WIN_DS_NUMBER),
 };
 #undef SETUP_ITEM
 
@@ -101,6 +102,7 @@ constexpr winDLGTEMPLATE kTemplates[] = {
 };
 
 constexpr int kRates[] = {60, 70, 72, 75, 85, 100, 120};
+constexpr int kNumberDigits = 10;  // an unsigned 32-bit number
 #define SETUP_FRAMEWORK_TITLE "Vekstan Games"
 constexpr uint32_t SETUP_STARTUP_FLAGS = 264;
 
@@ -149,13 +151,18 @@ std::vector<std::string> withArgs(const std::vector<std::string>& first, const s
   return all;
 }
 
-int spawnGame(const setupCONTEXT* ctx, const std::vector<std::string>& args) {
+int spawnGame(const setupCONTEXT* ctx, const std::vector<std::string>& args, bool tied = false) {
   if (ctx->installFolder.empty()) {
     errno = ENOENT;
     return -1;
   }
-  return setupSpawn(ctx->installFolder + "/" SETUP_GAME_PROGRAM, withArgs(args, ctx->gameArgs),
-                    ctx->installFolder);
+  return setupSpawn(ctx->installFolder + "/" SETUP_GAME_PROGRAM, withArgs(args, ctx->gameArgs), ctx->installFolder,
+                    tied);
+}
+
+// The saved data of the game, never in the game's own folders.
+setupGAMEFILES gameFiles(const setupCONTEXT* ctx) {
+  return setupFindGameFiles({ctx->installFolder, ctx->programFolder});
 }
 
 std::string errnoText(int e) { return std::to_string(e) + " (" + std::strerror(e) + ")"; }
@@ -207,13 +214,24 @@ void graphicsCommand(setupCONTEXT* ctx, winDIALOG*, int32_t command) {
   switch (command) {
     case SETUP_ID_OK: {
       if (ctx->installFolder.empty()) break;  // nothing to start: the dialog stays
-      const int pid = spawnGame(ctx, {"-shift"});
+      // The game's start-up dialogs need a person at a display: without one
+      // nothing is started and nothing waited for.
+      if (winIsHeadless()) {
+        std::fprintf(stderr, "dksetup: no display for the graphics set-up; the game is not started\n");
+        ctx->closed = true;
+        break;
+      }
+      // The game started here ends with this program, however it ends.
+      const int pid = spawnGame(ctx, {"-shift"}, true);
       if (pid < 0) {
         errorBox(SETUP_TEXT_PROGRAM_FAILED, errnoText(errno));
         break;
       }
-      if (!setupWaitChild(pid, ctx->waitSeconds))
-        std::fprintf(stderr, "dksetup: the game still runs after %d s; not waiting longer\n", ctx->waitSeconds);
+      if (!setupWaitChild(pid, ctx->waitSeconds)) {
+        if (winQuitSignal()) std::fprintf(stderr, "dksetup: quit signal; the game it started ends too\n");
+        else std::fprintf(stderr, "dksetup: the game still runs after %d s; it is ended\n", ctx->waitSeconds);
+        setupEndChild(pid);
+      }
       ctx->closed = true;
       break;
     }
@@ -231,24 +249,28 @@ void showProgress(int32_t id) {
 
 void removalCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
   switch (command) {
-    case SETUP_ID_FILL:
-      // The uninstaller opens this dialog: the backup and the log go at once.
-      setupRemoveAlways(setupFindGameFiles(), nullptr);
-      break;
     case SETUP_ID_OK: {
+      // A person answered: the backup and the log go whatever the answer.
+      // (Nobody there, or a quit signal, answers without this handler:
+      // nothing is removed then.)
+      const setupGAMEFILES files = gameFiles(ctx);
+      setupRemoveAlways(files, nullptr);
       setupREMOVAL what;
       what.settings = winGetCheck(d, SETUP_ID_REMOVE_SETTINGS);
       what.profiles = winGetCheck(d, SETUP_ID_REMOVE_PROFILES);
       what.ghosts = winGetCheck(d, SETUP_ID_REMOVE_GHOSTS);
       what.faces = winGetCheck(d, SETUP_ID_REMOVE_FACES);
       g_progressDialog = d;
-      setupRemoveChosen(setupFindGameFiles(), what, showProgress, nullptr);
+      setupRemoveChosen(files, what, showProgress, nullptr);
       g_progressDialog = nullptr;
       ctx->closed = true;
       break;
     }
     case SETUP_ID_CANCEL:
-    case SETUP_ID_CLOSE: ctx->closed = true; break;
+    case SETUP_ID_CLOSE:
+      setupRemoveAlways(gameFiles(ctx), nullptr);
+      ctx->closed = true;
+      break;
     default: break;
   }
 }
@@ -319,6 +341,7 @@ void configCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
       }
       setupReadValues(script, values);
       valuesToDialog(d, values);
+      ctx->shown.assign(values, values + SETUP_OPTIONS);
       break;
     }
     case SETUP_ID_OK: {
@@ -330,6 +353,23 @@ void configCommand(setupCONTEXT* ctx, winDIALOG* d, int32_t command) {
       }
       int32_t values[SETUP_OPTIONS];
       valuesFromDialog(d, values);
+      // Nothing changed: nothing written, and no copy of the data folder's
+      // script made to hide its later changes.
+      if (ctx->shown == std::vector<int32_t>(values, values + SETUP_OPTIONS)) {
+        ctx->closed = true;
+        break;
+      }
+      // A setting changed here whose line the script lacks cannot be
+      // written (no line is added): the user hears which, and may go back.
+      std::string unchanged;
+      for (int i : setupMissingOptions(script))
+        if (ctx->shown.size() != size_t(SETUP_OPTIONS) || values[i] != ctx->shown[size_t(i)])
+          unchanged += (unchanged.empty() ? "" : ", ") + setupText(setupOptions[i].label);
+      if (!unchanged.empty()) {
+        std::fprintf(stderr, "dksetup: not in %s, not changed: %s\n", path.c_str(), unchanged.c_str());
+        if (vekWarningBox("%s", formatOne(setupText(SETUP_TEXT_NOT_CHANGED), unchanged).c_str()) != WIN_IDOK)
+          break;
+      }
       if (!setupWriteScript(scriptTarget(path), setupRewriteScript(script, values), &why)) {
         std::fprintf(stderr, "dksetup: %s\n", why.c_str());
         errorBox(SETUP_TEXT_NO_SCRIPT);
@@ -413,6 +453,10 @@ winDIALOG* setupCreateDialog(const winDLGTEMPLATE& t) {
   winDialogSetTexts(d, SETUP_TEXT_CAPTION, tableText, nullptr);
   // The launcher has no default button: Enter leaves it.
   if (t.id == 101) winDialogSetDefaultButton(d, SETUP_ID_EXIT);
+  // Nobody there starts, deletes or writes nothing: the launcher's Exit,
+  // the others' Cancel (-installall is the one removal without a person).
+  winDialogSetUnattended(d, t.id == 101 ? SETUP_ID_EXIT : SETUP_ID_CANCEL);
+  if (t.id == 104) winSetEditLimit(d, SETUP_ID_DBLCLICK, kNumberDigits);
   if (t.id == 103)
     for (int32_t id : {SETUP_ID_REMOVE_SETTINGS, SETUP_ID_REMOVE_PROFILES, SETUP_ID_REMOVE_GHOSTS})
       winSetCheck(d, id, 1);
@@ -465,7 +509,7 @@ int setupMain(const VEKCommandLine* commandLine, const std::string& programFolde
       // The game gets the configuration folder this program was given.
       if (commandLine->FindOption('-', "ini") >= 0) ctx.gameArgs = {"-ini", gmcConfigFolder()};
       if (ctx.state == SETUP_REMOVE_ALL) {
-        const setupGAMEFILES files = setupFindGameFiles();
+        const setupGAMEFILES files = gameFiles(&ctx);
         setupREMOVAL all;
         all.faces = true;
         setupRemoveAlways(files, nullptr);

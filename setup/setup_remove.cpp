@@ -2,7 +2,8 @@
 // log, the profiles with only their own backups, the ghost records in every
 // sub-folder and the faces. Names match without case; each match is tried
 // once and what stays is named, so one undeletable file hides nothing else;
-// no symbolic link is followed, so a link never leads the removal outside.
+// no symbolic link is followed, so a link never leads the removal outside,
+// and a kept folder (the game's data, its program) is never entered.
 // Depends on: POSIX directory calls and fnmatch; the game's file names.
 #include "setup/setup.h"
 
@@ -74,11 +75,15 @@ void step(void (*progress)(int32_t), int32_t id) {
 // ---- public functions ------------------------------------------------------
 
 void setupDeleteFiles(const std::string& folder, const char* pattern, bool recursive,
-                      std::vector<std::string>* stayed, const std::vector<std::string>* withStem) {
+                      std::vector<std::string>* stayed, const std::vector<std::string>* withStem,
+                      const std::vector<std::string>* keep) {
   if (folder.empty() || !pattern) return;
   // Folder names come from config.gm: matched without case, as the game opens them.
   const std::string found = winResolvePath(folder.c_str());
-  if (found != folder) return setupDeleteFiles(found, pattern, recursive, stayed, withStem);
+  if (found != folder) return setupDeleteFiles(found, pattern, recursive, stayed, withStem, keep);
+  if (keep &&
+      std::any_of(keep->begin(), keep->end(), [&](const std::string& k) { return setupFolderWithin(folder, k); }))
+    return;
   std::vector<Entry> entries;
   if (!listOf(folder, &entries)) return;
   for (const Entry& e : entries) {
@@ -94,34 +99,37 @@ void setupDeleteFiles(const std::string& folder, const char* pattern, bool recur
   }
   if (!recursive) return;
   for (const Entry& e : entries)
-    if (e.folder && e.name[0] != '.') setupDeleteFiles(folder + "/" + e.name, pattern, true, stayed, withStem);
+    if (e.folder && e.name[0] != '.')
+      setupDeleteFiles(folder + "/" + e.name, pattern, true, stayed, withStem, keep);
 }
 
 void setupRemoveAlways(const setupGAMEFILES& files, std::vector<std::string>* stayed) {
   for (const std::string& home : files.homes) {
-    setupDeleteFiles(home, GM_SETTINGS_FILE ".bak", false, stayed);
-    setupDeleteFiles(home, GM_LOG_FILE, false, stayed);
+    setupDeleteFiles(home, GM_SETTINGS_FILE ".bak", false, stayed, nullptr, &files.keep);
+    setupDeleteFiles(home, GM_LOG_FILE, false, stayed, nullptr, &files.keep);
   }
 }
 
 void setupRemoveChosen(const setupGAMEFILES& files, const setupREMOVAL& what, void (*progress)(int32_t),
                        std::vector<std::string>* stayed) {
+  const std::vector<std::string>* keep = &files.keep;
   if (what.settings)
-    for (const std::string& home : files.homes) setupDeleteFiles(home, GM_SETTINGS_FILE, false, stayed);
+    for (const std::string& home : files.homes)
+      setupDeleteFiles(home, GM_SETTINGS_FILE, false, stayed, nullptr, keep);
   if (what.profiles) {
     step(progress, SETUP_TEXT_PROGRESS_PROFILES);
     for (const std::string& folder : files.players) {
       const std::vector<std::string> stems = profileStems(folder);
-      setupDeleteFiles(folder, "*." GM_PLAYER_EXT, false, stayed);
-      setupDeleteFiles(folder, "*." GM_PLAYER_BACKUP_EXT, false, stayed, &stems);
+      setupDeleteFiles(folder, "*." GM_PLAYER_EXT, false, stayed, nullptr, keep);
+      setupDeleteFiles(folder, "*." GM_PLAYER_BACKUP_EXT, false, stayed, &stems, keep);
     }
   }
   if (what.ghosts) {
     step(progress, SETUP_TEXT_PROGRESS_GHOSTS);
-    for (const std::string& folder : files.ghosts) setupDeleteFiles(folder, "*.scg", true, stayed);
+    for (const std::string& folder : files.ghosts) setupDeleteFiles(folder, "*.scg", true, stayed, nullptr, keep);
   }
   if (what.faces) {
     step(progress, SETUP_TEXT_PROGRESS_FACES);
-    for (const std::string& folder : files.faces) setupDeleteFiles(folder, "*.tga", false, stayed);
+    for (const std::string& folder : files.faces) setupDeleteFiles(folder, "*.tga", false, stayed, nullptr, keep);
   }
 }

@@ -14,15 +14,19 @@
 #include "race/race.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -107,14 +111,27 @@ bool sendState(int fd, int32_t value) {
   return sendAll(fd, b, sizeof b);
 }
 
-// Asks a listening instance; its answer, or 0 when none answers.
+// Whether the process at the other end of a connected socket runs as this
+// user: an abstract name is anyone's to bind, so only our own user's word
+// counts.
+bool peerIsOurs(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) return false;
+  if (peer.uid == ::getuid()) return true;
+  std::fprintf(stderr, "dksetup: the instance socket's peer runs as user %u, not as this user; ignored\n",
+               unsigned(peer.uid));
+  return false;
+}
+
+// Asks a listening instance; its answer, or 0 when none of ours answers.
 int32_t ask(const char* name, int32_t state) {
   sockaddr_un a;
   const socklen_t len = addressOf(name, &a);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return 0;
   int32_t answer = 0;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && sendState(fd, state) &&
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && peerIsOurs(fd) && sendState(fd, state) &&
       receiveState(fd, &answer))
     answer = answer == 1 ? 1 : 0;
   else answer = 0;
@@ -122,13 +139,27 @@ int32_t ask(const char* name, int32_t state) {
   return answer;
 }
 
-void addFolders(const char* type, std::vector<std::string>* out) {
+bool withinAny(const std::string& folder, const std::vector<std::string>& tops) {
+  for (const std::string& top : tops)
+    if (setupFolderWithin(folder, top)) return true;
+  return false;
+}
+
+// The folders of a path type that are the user's: within a home, within no
+// kept folder. Folders that are not there yet hold nothing to remove.
+void addFolders(const char* type, const setupGAMEFILES& files, std::vector<std::string>* out) {
   for (int32_t n = 0;; ++n) {
     const char* folder = gmPathGet(type, n, 0);
     if (!folder) break;
     bool seen = false;
     for (const std::string& f : *out) seen = seen || f == folder;
-    if (!seen) out->push_back(folder);
+    if (seen || !winIsDirectory(folder)) continue;
+    if (!withinAny(folder, files.homes) || withinAny(folder, files.keep)) {
+      std::fprintf(stderr, "dksetup: %s (%s) is not a folder of saved data; nothing is removed there\n", folder,
+                   type);
+      continue;
+    }
+    out->push_back(folder);
   }
 }
 
@@ -199,19 +230,39 @@ bool setupReadFile(const std::string& path, std::string* out) {
   return ok;
 }
 
-setupGAMEFILES setupFindGameFiles() {
+bool setupFolderWithin(const std::string& folder, const std::string& top) {
+  if (folder.empty() || top.empty()) return false;
+  char a[PATH_MAX], b[PATH_MAX];
+  if (!::realpath(winResolvePath(folder.c_str()).c_str(), a) ||
+      !::realpath(winResolvePath(top.c_str()).c_str(), b))
+    return false;
+  const size_t n = std::strlen(b);
+  return std::strncmp(a, b, n) == 0 && (a[n] == '\0' || a[n] == '/' || (n == 1 && b[0] == '/'));
+}
+
+setupGAMEFILES setupFindGameFiles(const std::vector<std::string>& keep) {
   setupGAMEFILES files;
-  files.homes.push_back(gmcConfigFolder());
+  // The game's data and its program are never the user's saved data.
+  files.keep.push_back(gmcDataFolder());
+  for (const std::string& k : keep)
+    if (!k.empty()) files.keep.push_back(k);
   char fallback[GM_PATH_MAX];
   gmGetProgramFilesDir(fallback, sizeof fallback);
-  if (fallback[0] && files.homes[0] != fallback) files.homes.push_back(fallback);
+  for (const std::string& home : {std::string(gmcConfigFolder()), std::string(fallback)}) {
+    if (home.empty() || std::find(files.homes.begin(), files.homes.end(), home) != files.homes.end()) continue;
+    if (withinAny(home, files.keep)) {
+      std::fprintf(stderr, "dksetup: %s lies in the game's own folders; nothing is removed there\n", home.c_str());
+      continue;
+    }
+    files.homes.push_back(home);
+  }
   gmPathTerm();
   gmPathInit();
   // A script with a faulty line still names the folders before it.
   if (gmcReadConfigScript() || gmPathCount() > 0) {
-    addFolders(GM_PATH_PLAYER, &files.players);
-    addFolders(RACE_PATH_GHOSTS, &files.ghosts);
-    addFolders(GM_PATH_FACES, &files.faces);
+    addFolders(GM_PATH_PLAYER, files, &files.players);
+    addFolders(RACE_PATH_GHOSTS, files, &files.ghosts);
+    addFolders(GM_PATH_FACES, files, &files.faces);
   }
   gmPathTerm();
   return files;
@@ -239,8 +290,8 @@ void setupInstancePoll(int32_t state, void (*raise)()) {
     const int fd = ::accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
     int32_t asked = 0;
-    // Anything but four bytes is dropped unanswered.
-    if (receiveState(fd, &asked)) {
+    // Another user's asker, or anything but four bytes, is dropped unanswered.
+    if (peerIsOurs(fd) && receiveState(fd, &asked)) {
       const bool same = asked == state;
       if (same && raise) raise();
       sendState(fd, same ? 1 : 0);

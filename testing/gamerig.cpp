@@ -101,10 +101,20 @@ GameRun runGame(const GameRigOptions& options, const GameFrame& hook) {
   // Every frame steps the framework by the same time.
   writeText(run.config + "/" GM_AUTOEXEC_GM,
             options.developer ? "" : readText(std::string(gmcDataFolder()) + "/" DEMO_MEDIA_AUTOEXEC));
+  // The test's lines before the demo data's, its Set lines after them: a
+  // value it sets wins over the demo data's own (the later Set wins).
+  std::string before, sets;
+  for (size_t at = 0; at < options.configLines.size();) {
+    size_t end = options.configLines.find('\n', at);
+    end = end == std::string::npos ? options.configLines.size() : end + 1;
+    const std::string line = options.configLines.substr(at, end - at);
+    (line.rfind("Set ", 0) == 0 ? sets : before) += line;
+    at = end;
+  }
   writeText(run.config + "/" GM_CONFIG_GM, "Debuglevel = " + std::to_string(options.debugLevel) +
                                                "\nSet \"FixedTime\" " + std::to_string(options.stepMs) + "\n" +
-                                               options.configLines +
-                                               readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM));
+                                               before + readText(std::string(gmcDataFolder()) + "/" GM_CONFIG_GM) +
+                                               sets);
   // The user settings of a first start, as `make run` begins with them.
   if (!options.keepSettings || readText(run.config + "/" GM_SETTINGS_FILE).empty())
     writeText(run.config + "/" GM_SETTINGS_FILE,

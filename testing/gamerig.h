@@ -44,7 +44,9 @@ struct GameRigOptions {
   int32_t stepMs = 20;  // the framework's fixed step
   int32_t debugLevel = 5;
   GameRenderer renderer = GameRenderer::kGl;
-  std::string configLines;  // config.gm lines before the demo data's, each ending in a newline
+  // config.gm lines before the demo data's, each ending in a newline; its
+  // Set lines come after them, so that a value set here wins.
+  std::string configLines;
   // -dev. A player's start (false) runs the intro and the game's own frame
   // pacing, with the demo data's command file (its "TrackMP" lines).
   bool developer = true;

@@ -28,6 +28,11 @@ std::string readAll(const std::string& path) {
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& scratch) {
+  return runProgram(program, args, scratch, nullptr);
+}
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& scratch, const ProgramMeanwhile& meanwhile) {
   ProgramResult r;
   const std::string outPath = scratch + "/child.out", errPath = scratch + "/child.err";
   std::vector<char*> argv;
@@ -46,9 +51,17 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     return r;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return r;
+  for (;;) {
+    const pid_t ended = waitpid(pid, &status, meanwhile ? WNOHANG : 0);
+    if (ended == pid) break;
+    if (ended < 0 && errno != EINTR) return r;
+    if (ended == 0) {
+      meanwhile(pid, readAll(errPath));
+      usleep(50 * 1000);
+    }
+  }
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   r.out = readAll(outPath);
   r.err = readAll(errPath);
   return r;

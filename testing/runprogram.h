@@ -8,6 +8,7 @@
 // scratch folder. Threads: any, with a scratch folder of its own per call.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace drovak::testing {
 
 struct ProgramResult {
   int exitCode = -1;  // -1 when it could not be started or did not exit normally
+  int signal = 0;     // the signal that ended it, 0 when it exited
   std::string out;    // standard output
   std::string err;    // standard error
 };
@@ -23,5 +25,10 @@ struct ProgramResult {
 // folder for the two capture files.
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& scratch);
+// The same, and while it runs `meanwhile` is called every 50 ms with its pid
+// and its standard error so far (a test may signal it), until it ends.
+using ProgramMeanwhile = std::function<void(int pid, const std::string& err)>;
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& scratch, const ProgramMeanwhile& meanwhile);
 
 }  // namespace drovak::testing

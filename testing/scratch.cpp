@@ -92,4 +92,31 @@ std::string deepCopy(const std::string& from, const std::string& sub, size_t dep
   return ec ? "" : deep;
 }
 
+FolderBytes folderBytes(const std::string& folder) {
+  FolderBytes out;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return out;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::filesystem::path& path = it->path();
+    const std::string name = std::filesystem::relative(path, folder, ec).string();
+    if (it->is_symlink(ec)) out[name] = "-> " + std::filesystem::read_symlink(path, ec).string();
+    else if (it->is_directory(ec)) out[name] = "<folder>";
+    else out[name] = readText(path.string());
+  }
+  return out;
+}
+
+std::string folderChanges(const FolderBytes& before, const FolderBytes& after) {
+  std::string lines;
+  for (const auto& [name, bytes] : before) {
+    const auto found = after.find(name);
+    if (found == after.end()) lines += "gone " + name + "\n";
+    else if (found->second != bytes) lines += "changed " + name + "\n";
+  }
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) lines += "new " + name + "\n";
+  return lines;
+}
+
 }  // namespace drovak::testing

@@ -8,6 +8,7 @@
 // environment is read once, at the first call.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace drovak::testing {
@@ -35,5 +36,15 @@ void writeText(const std::string& path, const std::string& text);
 // exactly `depth` characters long, its folders at most 40 characters each;
 // made anew. Empty when the scratch root leaves no room for it.
 std::string deepCopy(const std::string& from, const std::string& sub, size_t depth);
+
+// Everything below a folder byte for byte: each entry's path relative to it
+// mapped to its bytes ("<folder>" for a folder, "-> target" for a link, not
+// followed); empty for a folder that is not there. Two snapshots compared
+// show a test touched nothing it was not asked to.
+using FolderBytes = std::map<std::string, std::string>;
+FolderBytes folderBytes(const std::string& folder);
+// What differs between two snapshots, a line an entry ("changed a/b",
+// "gone a/c", "new a/d"); "" when nothing does.
+std::string folderChanges(const FolderBytes& before, const FolderBytes& after);
 
 }  // namespace drovak::testing

@@ -3,6 +3,7 @@
 // exit status. Depends on the framework's application object and setup/.
 #include "core/framework/vekapp.h"
 #include "platform/win/winpath.h"
+#include "platform/win/winquit.h"
 #include "setup/setup.h"
 
 #include <cstdio>
@@ -20,6 +21,8 @@ constexpr int EXIT_USAGE = 2;
 // ---- public functions ------------------------------------------------------
 
 int main(int argc, char** argv) {
+  // SIGTERM, SIGINT and SIGHUP end the program from any dialog or box.
+  winQuitSignalsInstall();
   std::string text;
   if (!vekCommandLineFromArgs(argc, argv, &text)) {
     std::fprintf(stderr, "dksetup: arguments cannot contain a double quote\n");

@@ -1,12 +1,14 @@
 // Program entry of the game: the application object takes the command line,
 // the game manager runs the whole life of the process, and its result gives
-// the exit status (non-zero for any failure). A process the crash handler
-// started shows its report instead. Depends on the framework's
-// application object, the game manager and the program's installer.
+// the exit status (non-zero for any failure, 0 after a quit signal). A
+// process the crash handler started shows its report instead. Depends on
+// the framework's application object, the game manager and the program's
+// installer.
 #include "apps/drovak/drovak_app.h"
 #include "core/framework/vekapp.h"
 #include "game/gm.h"
 #include "platform/win/wincrash.h"
+#include "platform/win/winquit.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,6 +35,8 @@ constexpr int EXIT_USAGE = 2;
 int main(int argc, char** argv) {
   // Started again by the crash handler: the report alone, then failure.
   if (const int report = winCrashReport(argc, argv); report >= 0) return report;
+  // SIGTERM, SIGINT and SIGHUP end the game from any dialog, box or report.
+  winQuitSignalsInstall();
   std::string text;
   if (!vekCommandLineFromArgs(argc, argv, &text)) {
     std::fprintf(stderr, "drovak: arguments cannot contain a double quote\n");
@@ -43,5 +47,6 @@ int main(int argc, char** argv) {
   vekApp.Init(text.c_str());
   int rc = gmcInitPreset();
   vekApp.Term();
-  return gmExitStatus(rc);
+  // Ended by a quit signal: asked to end, whatever was under way.
+  return winQuitSignal() ? 0 : gmExitStatus(rc);
 }

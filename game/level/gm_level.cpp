@@ -380,9 +380,10 @@ int32_t gmfMapStartStep() {
   switch (g_returnCounter) {
     case 0: g_returnCounter = 1; return -1;
     case 1:
+      // Back in the menus the player's display holds, as in the race.
       if (g_raceDisplay) {
         g_raceDisplay = 0;
-        gmHardwareDialogWrite();
+        gmUsePlayerDisplay();
         gmInitHardware(0);
       }
       g_returnCounter = 2;

@@ -394,18 +394,33 @@ int gmInitHardware(int32_t reapply) {
 }
 
 void gmUsePlayerDisplay() {
-  static const struct {
-    const char* section;
-    const char* key;
-    const char* rhwKey;
-  } kKeys[] = {{"VideoRace", "XResolution", "XResolution"},
-               {"VideoRace", "YResolution", "YResolution"},
-               {"Video", "VIDEO_RunInWindow", "WindowMode"}};
-  for (const auto& k : kKeys) {
-    int32_t value = 0;
-    vekCfgGetInt(VEKCFG_APP, k.section, k.key, &value);
-    vekCfgSetInt(VEKCFG_APP, "RHW", k.rhwKey, value);
+  int32_t width = 0, height = 0, depth = 0, window = 0, current = 0;
+  vekCfgGetInt(VEKCFG_APP, "VideoRace", "XResolution", &width);
+  vekCfgGetInt(VEKCFG_APP, "VideoRace", "YResolution", &height);
+  vekCfgGetInt(VEKCFG_APP, "VideoRace", "BPP", &depth);
+  vekCfgGetInt(VEKCFG_APP, "Video", "VIDEO_RunInWindow", &window);
+  vekCfgGetInt(VEKCFG_APP, "RHW", "BPP", &current);
+  char name[RHW_NAME_SIZE] = "";
+  vekCfgGetString(VEKCFG_APP, "RHW", "Driver", name, sizeof name);
+  if (rhwDRIVER* driver = rhwFindDriver(name)) {
+    // Only a display the driver offers replaces the one in use; the depth
+    // is the player's where that size has it, else the one in use.
+    const rhwMODE* mode =
+        window ? rhwFindWindowMode(driver, width, height) : rhwFindMode(driver, width, height, depth);
+    if (!mode && !window) mode = rhwFindMode(driver, width, height, current);
+    if (!mode) {
+      vekPrint("The display %ix%i%s is not offered; %s stays", static_cast<int>(width), static_cast<int>(height),
+               window ? " in a window" : "", name);
+      return;
+    }
+    depth = mode->bpp;
+  } else if (depth != 16 && depth != 32) {
+    depth = current;
   }
+  vekCfgSetInt(VEKCFG_APP, "RHW", "XResolution", width);
+  vekCfgSetInt(VEKCFG_APP, "RHW", "YResolution", height);
+  vekCfgSetInt(VEKCFG_APP, "RHW", "BPP", depth);
+  vekCfgSetInt(VEKCFG_APP, "RHW", "WindowMode", window);
 }
 
 void gmReleaseHardware() {

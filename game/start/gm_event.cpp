@@ -72,6 +72,8 @@ int32_t renderInit() {
 
 int32_t hwDriver() {
   if (!gmHardwareDialog() || !gmHardwareDialogWrite()) return 0;
+  // The display the player chose in the options holds from start to start.
+  gmUsePlayerDisplay();
   gmsSoundInitDevice();
   return 2;  // the core then shows the library's hardware choice
 }

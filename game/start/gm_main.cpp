@@ -11,6 +11,7 @@
 #include "core/messages/gmp.h"
 #include "math/r3d.h"
 #include "platform/win/winlock.h"
+#include "platform/win/winquit.h"
 #include "platform/win/winwindow.h"
 
 #include <cstdio>
@@ -149,7 +150,9 @@ int gmcInitPreset() {
   int32_t language = gmGameEvent(GM_EVENT_INIT_LANGUAGE);
   vekPrint("GM_EVENT_INIT_LANGUAGE return code: %i", static_cast<int>(language));
   if (language == 0) {
-    vekError("gmcInitLanguage() user request failed");
+    // A quit signal closed the language dialog: no failure of anyone's.
+    if (winQuitSignal()) vekPrint("Language choice ended by quit signal %i", static_cast<int>(winQuitSignal()));
+    else vekError("gmcInitLanguage() user request failed");
     cancelledLanguage();
     return 0;
   }

@@ -27,6 +27,7 @@
 #include "modeldb/mod_kinds.h"
 #include "modeldb/proc/modp.h"
 #include "platform/win/winpath.h"
+#include "platform/win/winquit.h"
 #include "platform/win/winwindow.h"
 
 #include <iterator>
@@ -361,8 +362,14 @@ int32_t _gmStartupProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
 
 int32_t _gmStartupStage() { return g_stage; }
 
-// Reported on the error channel and through the library.
+// Reported on the error channel and through the library. A quit signal is
+// no failure: the stage it cut short (a dialog that waited) just ends.
 void _gmStartupFail(int32_t stage, int32_t subCode, int32_t quit) {
+  if (const int32_t signal = winQuitSignal()) {
+    vekPrint("Start-up ended at stage %i by quit signal %i", static_cast<int>(stage), static_cast<int>(signal));
+    if (quit) gmQuit();
+    return;
+  }
   g_failCode = g_ownFailCode ? g_ownFailCode : _gmStageFailCode(stage);
   vekError("Start-up failed at stage %i: code %i (%i)", static_cast<int>(stage), static_cast<int>(g_failCode),
            static_cast<int>(subCode));

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include "platform/win/winquit.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +64,13 @@ std::string toUtf8(const char* s) {
   return out;
 }
 
+// After a quit signal nobody answers: Cancel or No where the box has them.
+int quitAnswer(const ButtonSet& b) {
+  for (int wanted : {WIN_IDCANCEL, WIN_IDNO})
+    if (answerAllowed(b, wanted)) return wanted;
+  return b.ids[0];
+}
+
 int headlessBox(const char* text, const char* caption, uint32_t style) {
   ButtonSet b = buttonsFor(style);
   int answer = b.ids[defaultIndex(style, b.count)];
@@ -88,7 +97,7 @@ void winSetHeadless(int headless) { g_headless = headless; }
 bool winIsHeadless() {
   if (g_headless >= 0) return g_headless != 0;
   const char* h = std::getenv("DROVAK_HEADLESS");
-  if (h && *h && std::strcmp(h, "0") != 0) return true;
+  if (h && *h) return std::strcmp(h, "0") != 0;
   const char* drv = std::getenv("SDL_VIDEODRIVER");
   if (drv && (std::strcmp(drv, "offscreen") == 0 || std::strcmp(drv, "dummy") == 0)) return true;
   return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
@@ -105,7 +114,10 @@ winBoxObserver winSetBoxObserver(winBoxObserver observer) {
 
 int winMessageBox(void* owner, const char* text, const char* caption, uint32_t style) {
   int answer;
-  if (winIsHeadless()) {
+  if (winQuitSignal()) {
+    answer = quitAnswer(buttonsFor(style));
+    std::fprintf(stderr, "[box] %s: %s -> %d (quit signal)\n", caption ? caption : "", text ? text : "", answer);
+  } else if (winIsHeadless()) {
     answer = headlessBox(text, caption, style);
   } else {
     ButtonSet b = buttonsFor(style);
@@ -132,7 +144,12 @@ int winMessageBox(void* owner, const char* text, const char* caption, uint32_t s
     data.numbuttons = b.count;
     data.buttons = buttons;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+    // The platform's box waits where no event of ours reaches: a quit
+    // signal meanwhile ends the process.
+    winQuitBlockingBegin();
+    const int shown = SDL_ShowMessageBox(&data, &pressed);
+    winQuitBlockingEnd();
+    if (shown != 0) {
       // No way to show it: fall back to the text on stderr.
       answer = headlessBox(text, caption, style);
     } else {

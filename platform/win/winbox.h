@@ -42,7 +42,11 @@ int winMessageBox(void* owner, const char* text, const char* caption, uint32_t s
 // The answer a box gives with no one to ask: its default button.
 int winBoxDefaultAnswer(uint32_t style);
 
-// Headless form. `winSetHeadless(-1)` returns to automatic choice.
+// Headless form. `winSetHeadless(-1)` returns to automatic choice: headless
+// with DROVAK_HEADLESS set to anything but "0", with SDL's offscreen or dummy
+// video driver, or without DISPLAY and WAYLAND_DISPLAY. DROVAK_HEADLESS=0
+// says a display is there whatever else (SDL's offscreen driver then draws
+// the windows a person would see: a test of what waits for a person).
 void winSetHeadless(int headless);
 bool winIsHeadless();
 

@@ -10,6 +10,7 @@
 
 #include "platform/win/winbox.h"
 #include "platform/win/windialog_local.h"
+#include "platform/win/winquit.h"
 
 // ---- state -----------------------------------------------------------------
 
@@ -75,7 +76,14 @@ int apply(winDIALOG* d, const std::string& line) {
       return _winDialogAct(d, c->id, WIN_NOTIFY_SELECT);
     }
   } else if (word("text")) {
-    if (number(s, &id)) winSetItemText(d, static_cast<int>(id), s);
+    // Typed as a user types: into an edit field only, what it takes.
+    winDLGCONTROL* c = number(s, &id) ? _winDialogFind(d, static_cast<int>(id)) : nullptr;
+    if (!takesAction(c) || c->kind != WIN_CTL_EDIT) return WIN_DLG_STAY;
+    std::string typed;
+    for (const char* p = s; *p && static_cast<int>(typed.size()) < c->limit; ++p)
+      if (_winEditTakes(*c, static_cast<unsigned char>(*p))) typed += *p;
+    c->text = typed;
+    return _winDialogAct(d, c->id, WIN_NOTIFY_CHANGE);
   }
   return WIN_DLG_STAY;
 }
@@ -105,13 +113,34 @@ int _winDialogScriptStep(winDIALOG* d) {
 
 bool _winDialogScriptQueued() { return !g_script.empty(); }
 
+bool _winEditTakes(const winDLGCONTROL& c, unsigned ch) {
+  if (ch < 0x20 || ch == 0x7F) return false;
+  return !(c.style & WIN_DS_NUMBER) || (ch >= '0' && ch <= '9');
+}
+
+int _winDialogNobody(winDIALOG* d, bool quit) {
+  const std::string caption = winCodePageToUtf8(d->caption, d->codePage);
+  if (quit) {
+    std::fprintf(stderr, "[dialog %i] %s: quit signal %i, closed\n", d->templateId, caption.c_str(),
+                 static_cast<int>(winQuitSignal()));
+    return WIN_DLG_CANCEL;
+  }
+  if (!d->unattended) return WIN_DLG_STAY;
+  std::fprintf(stderr, "[dialog %i, default %i] %s: nobody there to answer, %i taken\n", d->templateId,
+               d->defaultButton, caption.c_str(), d->unattended);
+  return d->unattended;
+}
+
 int _winDialogRunScript(winDIALOG* d) {
   while (!g_script.empty()) {
+    if (winQuitSignal()) return _winDialogNobody(d, true);
     std::string line = std::move(g_script.front());
     g_script.pop_front();
     int result = apply(d, line);
     if (result != WIN_DLG_STAY) return result;
   }
+  if (winQuitSignal()) return _winDialogNobody(d, true);
+  if (d->unattended) return _winDialogNobody(d, false);
   // No one there: the default button, then Esc, then Esc's answer.
   const winDLGCONTROL* def = find(d, d->defaultButton);
   if (!def || takesAction(def)) {
@@ -159,7 +188,7 @@ winDIALOG* winDialogFromTemplate(const winDLGTEMPLATE& t) {
 void winDialogDestroy(winDIALOG* dialog) { delete dialog; }
 
 bool winDialogAddControl(winDIALOG* d, int id, int kind, const char* text) {
-  if (!d || id < 1 || kind < WIN_CTL_TEXT || kind > WIN_CTL_ICON || find(d, id)) return false;
+  if (!d || id < 1 || kind < WIN_CTL_TEXT || kind > WIN_CTL_EDIT || find(d, id)) return false;
   winDLGCONTROL c;
   c.id = id;
   c.kind = kind;
@@ -279,6 +308,13 @@ bool winGetItemText(const winDIALOG* d, int id, std::string* out) {
   return true;
 }
 
+bool winSetEditLimit(winDIALOG* d, int id, int limit) {
+  winDLGCONTROL* c = _winDialogFind(d, id);
+  if (!c || c->kind != WIN_CTL_EDIT || limit < 1) return false;
+  c->limit = limit;
+  return true;
+}
+
 bool winSetCheck(winDIALOG* d, int id, int checked) {
   winDLGCONTROL* c = _winDialogFind(d, id);
   if (!c || c->kind != WIN_CTL_CHECK) return false;
@@ -368,6 +404,12 @@ void winDialogSetProc(winDIALOG* d, winDLGPROC proc, void* user) {
   d->procUser = user;
 }
 
+void winDialogSetUnattended(winDIALOG* d, int answer) {
+  if (d) d->unattended = answer > 0 ? answer : 0;
+}
+
+int winDialogUnattended(const winDIALOG* d) { return d ? d->unattended : 0; }
+
 void winDialogSetFrontEnd(int frontEnd) { g_frontEnd = frontEnd; }
 
 int winDialogFrontEnd() {
@@ -383,6 +425,7 @@ void winDialogClearScript() { g_script.clear(); }
 
 int winDialogRun(winDIALOG* d) {
   if (!d) return WIN_ITEM_ERR;
+  if (winQuitSignal()) return _winDialogNobody(d, true);
   if (winDialogFrontEnd() == WIN_FRONT_IMGUI) {
     const int result = _winDialogRunImGui(d);
     if (result >= 0) return result;

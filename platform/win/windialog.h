@@ -1,6 +1,6 @@
 // The dialog model: a dialog holds controls found by id (texts, buttons,
 // check boxes, combo boxes and lists whose items carry pointer-sized data,
-// read-only fields, lines and icons), made from a template held as data (id,
+// read-only fields, edit fields, lines and icons), made from a template held as data (id,
 // kind, rectangle in dialog units, text id). The set-up dialogs fill and read
 // it through the framework's helpers. Two front ends run it: the scripted one
 // (tests queue what a user would do; a run with nothing queued presses the
@@ -32,6 +32,7 @@ constexpr int WIN_CTL_LIST = 5;
 constexpr int WIN_CTL_FIELD = 6;  // read-only text field (several lines when its text has them)
 constexpr int WIN_CTL_LINE = 7;   // etched line, no text
 constexpr int WIN_CTL_ICON = 8;   // the program's icon
+constexpr int WIN_CTL_EDIT = 9;   // a text field the user types into (one line)
 
 // Style bits of a template item.
 constexpr uint32_t WIN_DS_DEFAULT = 0x1;  // the default button (Enter)
@@ -39,6 +40,7 @@ constexpr uint32_t WIN_DS_HIDDEN = 0x2;
 constexpr uint32_t WIN_DS_CENTER = 0x4;  // text centred in its rectangle
 constexpr uint32_t WIN_DS_SORTED = 0x8;  // a list keeps its items sorted by text
 constexpr uint32_t WIN_DS_SUNKEN = 0x10;
+constexpr uint32_t WIN_DS_NUMBER = 0x20;  // an edit field takes digits only
 
 // One control of a template: rectangle in dialog units (a unit is a quarter
 // of the font's mean character width and an eighth of its height; the
@@ -111,6 +113,11 @@ std::vector<int> winDialogControlIds(const winDIALOG* dialog);  // in the order 
 bool winSetItemText(winDIALOG* dialog, int id, const char* text);
 bool winGetItemText(const winDIALOG* dialog, int id, std::string* out);
 
+// Edit fields: at most `limit` characters typed (WIN_EDIT_LIMIT until set);
+// a text set by the program is kept whole.
+constexpr int WIN_EDIT_LIMIT = 255;
+bool winSetEditLimit(winDIALOG* dialog, int id, int limit);
+
 // Check boxes.
 bool winSetCheck(winDIALOG* dialog, int id, int checked);
 int winGetCheck(const winDIALOG* dialog, int id);  // 1 ticked, 0 otherwise
@@ -132,10 +139,11 @@ int winDialogDefaultButton(const winDIALOG* dialog);
 
 // What the user did, told to the dialog's procedure: a button pressed (Enter
 // presses the default button, Esc and closing the window press 2), a check
-// box changed, a list's selection made.
+// box changed, a list's selection made, an edit field's text changed.
 constexpr int WIN_NOTIFY_PRESS = 0;
 constexpr int WIN_NOTIFY_CHECK = 1;
 constexpr int WIN_NOTIFY_SELECT = 2;
+constexpr int WIN_NOTIFY_CHANGE = 3;
 // The procedure's answer that keeps the dialog open.
 constexpr int WIN_DLG_STAY = -1;
 // Answers WIN_DLG_STAY or the run's result (>= 0). Without a procedure a
@@ -143,6 +151,15 @@ constexpr int WIN_DLG_STAY = -1;
 using winDLGPROC = int (*)(winDIALOG* dialog, int id, int notify, void* user);
 void winDialogSetProc(winDIALOG* dialog, winDLGPROC proc, void* user);
 
+// Nobody there (no display and nothing queued for the script) never means
+// yes: a dialog that deletes or overwrites names the answer it takes then
+// (its Cancel); the run ends with it, says so on stderr, and the procedure
+// hears nothing, since nobody did anything. Without one (0, the default) the
+// scripted front end presses the default button, so a first start without a
+// display takes every harmless dialog's default. A quit signal (winquit.h)
+// ends any run the same way with 2, the answer of closing the window.
+void winDialogSetUnattended(winDIALOG* dialog, int answer);
+int winDialogUnattended(const winDIALOG* dialog);
 // Front ends: scripted, the ImGui window, or automatic (the default): the
 // ImGui window when there is a display and nothing is queued for the script,
 // else the script (so a headless run presses the default button, and a first
@@ -154,16 +171,18 @@ void winDialogSetFrontEnd(int frontEnd);
 int winDialogFrontEnd();  // the choice made for the next run
 
 // Queues one user action for the scripted front end: "check <id> <0|1>",
-// "select <id> <index>", "text <id> <text>" or "press <id>".
+// "select <id> <index>", "text <id> <text>" (typed over an edit field's
+// text, as its limit and digits-only style let it) or "press <id>".
 void winDialogPushScript(const char* line);
 void winDialogClearScript();
 // Runs the dialog modally: returns the result the procedure ended it with
 // (without one, the id pressed). Scripted: applies the queued actions in
 // order until one ends the run; a line that cannot be read, names a missing
 // control (a press of an id without a control is a command: it is pressed)
-// or a disabled or hidden one is dropped; with the queue empty the
-// default button is pressed, then 2 if that does not end it, and 2 is the
-// answer if neither does. ImGui: a window of its own until the run ends
+// or a disabled or hidden one is dropped; with the queue empty nobody is
+// there: the unattended answer when the dialog has one, else the default
+// button is pressed, then 2 if that does not end it, and 2 is the answer if
+// neither does. ImGui: a window of its own until the run ends
 // (queued lines act there one a frame, after the first two frames); a
 // window or OpenGL context that cannot be made takes the scripted answer
 // (said on stderr). Headless (winIsHeadless), the run writes one line to

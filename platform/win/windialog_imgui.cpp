@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/win/windialog_local.h"
+#include "platform/win/winquit.h"
 
 // ---- types -----------------------------------------------------------------
 
@@ -35,6 +36,7 @@ struct Run {
   // Other windows' own events (shown, focus, size, close) wait for them;
   // their input is dropped, the dialog being modal.
   std::vector<SDL_Event> deferred;
+  std::vector<SDL_Event> keyUps;  // handed to ImGui after the next frame
 };
 
 // ---- state -----------------------------------------------------------------
@@ -155,6 +157,41 @@ void press(Run& run, int id) {
   act(run, id, WIN_NOTIFY_PRESS);
 }
 
+// Characters typed into an edit field: those its dialog's code page has and
+// its style takes.
+struct EditTyping {
+  const winDLGCONTROL* control;
+  int32_t codePage;
+};
+int editFilter(ImGuiInputTextCallbackData* data) {
+  const auto* typing = static_cast<const EditTyping*>(data->UserData);
+  const int32_t byte = winCodePageByte(data->EventChar, typing->codePage);
+  return byte >= 0 && _winEditTakes(*typing->control, static_cast<unsigned>(byte)) ? 0 : 1;
+}
+
+// An edit field: its text in UTF-8 while ImGui edits it, back in the code
+// page (at most its limit) when the user changed it.
+void drawEdit(Run& run, winDLGCONTROL& c, ImVec2 size) {
+  const winDIALOG* d = run.dialog;
+  std::string buffer = utf8(d, c.text);
+  buffer.resize(static_cast<size_t>(c.limit) * 4 + 1, '\0');
+  ImGui::SetNextItemWidth(size.x);
+  EditTyping typing{&c, d->codePage};
+  if (!ImGui::InputText("##edit", buffer.data(), buffer.size(),
+                        ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_AutoSelectAll, editFilter,
+                        &typing))
+    return;
+  std::string text;
+  for (const char* p = buffer.c_str(); *p && static_cast<int>(text.size()) < c.limit;) {
+    const uint32_t point = winNextCodePoint(&p);
+    const int32_t byte = point == WIN_NOT_UTF8 ? -1 : winCodePageByte(point, d->codePage);
+    if (byte >= 0 && _winEditTakes(c, static_cast<unsigned>(byte))) text += static_cast<char>(byte);
+  }
+  if (text == c.text) return;
+  c.text = text;
+  act(run, c.id, WIN_NOTIFY_CHANGE);
+}
+
 void drawText(const winDIALOG* d, const winDLGCONTROL& c, ImVec2 at, ImVec2 size) {
   const std::string text = utf8(d, c.text);
   ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -226,6 +263,7 @@ void drawControl(Run& run, winDLGCONTROL& c) {
       }
       break;
     }
+    case WIN_CTL_EDIT: drawEdit(run, c, size); break;
     case WIN_CTL_FIELD: {
       // The field's text keeps a little way from its frame.
       ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(3, 1));
@@ -295,6 +333,11 @@ void handle(Run& run, const SDL_Event& e) {
       if (run.mouseHeld) run.mousePressed = true;
       return;
     case SDL_KEYUP:
+      if (e.key.windowID != self && e.key.windowID != 0) return;
+      // A key let go in the frame it went down still counts as held for
+      // that frame, as ImGui reads keys once a frame.
+      run.keyUps.push_back(e);
+      return;
     case SDL_TEXTINPUT:
     case SDL_MOUSEWHEEL:
       // Input for the windows below waits: the dialog is modal.
@@ -357,7 +400,20 @@ int _winDialogRunImGui(winDIALOG* d) {
     return -1;
   }
   g_run = &run;
+  // Typed text reaches an edit field only while the platform delivers it
+  // (the game turns it off outside its own text fields).
+  const bool typing = SDL_IsTextInputActive();
+  bool edits = false;
+  for (const winDLGCONTROL& c : d->controls) edits = edits || c.kind == WIN_CTL_EDIT;
+  if (edits && !typing) SDL_StartTextInput();
   for (int number = 0; run.result == WIN_DLG_STAY; ++number) {
+    // A quit signal closes the dialog within a step of the idle wait.
+    if (winQuitSignal()) {
+      run.result = _winDialogNobody(d, true);
+      break;
+    }
+    for (SDL_Event& up : run.keyUps) ImGui_ImplSDL2_ProcessEvent(&up);
+    run.keyUps.clear();
     SDL_Event e;
     // Draw at once after input, else at a calm pace.
     if (number > 1 && !_winDialogScriptQueued() && SDL_WaitEventTimeout(&e, IDLE_WAIT_MS)) handle(run, e);
@@ -370,6 +426,7 @@ int _winDialogRunImGui(winDIALOG* d) {
     if (number > 1 && run.result == WIN_DLG_STAY && _winDialogScriptQueued()) run.result = _winDialogScriptStep(d);
     if (run.result == WIN_DLG_STAY) frame(run, number);
   }
+  if (edits && !typing) SDL_StopTextInput();
   g_run = outer;
   close(run, outer);
   for (SDL_Event& e : run.deferred) SDL_PushEvent(&e);
@@ -453,4 +510,13 @@ bool winDialogKey(int32_t sdlKey) {
     SDL_PushEvent(&e);
   }
   return true;
+}
+
+bool winDialogType(const char* utf8) {
+  if (!g_run || !utf8) return false;
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = SDL_GetWindowID(g_run->window);
+  SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+  return SDL_PushEvent(&e) == 1;
 }

@@ -26,6 +26,7 @@ struct winDLGCONTROL {
   int checked = 0;
   std::vector<winDLGITEMSTATE> items;
   int selected = WIN_ITEM_ERR;
+  int limit = WIN_EDIT_LIMIT;  // an edit field's characters typed at most
 };
 
 struct winDIALOG {
@@ -37,6 +38,7 @@ struct winDIALOG {
   int32_t codePage = WIN_CP_LATIN;
   winDLGPROC proc = nullptr;
   void* procUser = nullptr;
+  int unattended = 0;  // the answer when nobody is there, 0: press the default
 };
 
 winDLGCONTROL* _winDialogFind(winDIALOG* dialog, int id);
@@ -44,6 +46,11 @@ winDLGCONTROL* _winDialogFind(winDIALOG* dialog, int id);
 // (WIN_DLG_STAY keeps the dialog open). A check or a selection is applied
 // before the procedure hears of it.
 int _winDialogAct(winDIALOG* dialog, int id, int notify);
+// Whether an edit field takes a typed character (its digits-only style).
+bool _winEditTakes(const winDLGCONTROL& c, unsigned ch);
+// The run's end when nobody can answer (a quit signal): said on stderr;
+// WIN_DLG_STAY while somebody still may.
+int _winDialogNobody(winDIALOG* dialog, bool quit);
 // Applies the next queued script line, if any: the run's result or
 // WIN_DLG_STAY. The ImGui front end takes one a frame, as a user would act.
 int _winDialogScriptStep(winDIALOG* dialog);

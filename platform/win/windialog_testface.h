@@ -22,9 +22,11 @@ void winDialogSetFrameHook(winDLGFRAMEHOOK hook, void* user);
 bool winDialogCapture(std::vector<uint8_t>* rgba, int* width, int* height);
 // A control's rectangle in the window's pixels.
 bool winDialogControlPixels(const winDIALOG* dialog, int id, int* x, int* y, int* width, int* height);
-// Queues a left click at a pixel of the window, or a key (an SDL key code).
+// Queues a left click at a pixel of the window, a key (an SDL key code), or
+// text typed (UTF-8, as the platform delivers typed text).
 bool winDialogClick(int x, int y);
 bool winDialogKey(int32_t sdlKey);
+bool winDialogType(const char* utf8);
 
 // Replaces xdg-open in winShellOpen (null: xdg-open again); the previous one.
 using winSHELLOPENER = int32_t (*)(const char* path);

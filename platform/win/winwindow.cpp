@@ -6,6 +6,7 @@
 
 #include "platform/win/winbox.h"
 #include "platform/win/winclock.h"
+#include "platform/win/winquit.h"
 #include "platform/win/wintext.h"
 
 #include <SDL.h>
@@ -64,6 +65,7 @@ std::vector<std::string> g_registered;  // registered message names by id
 bool g_lastKeyRepeat = false;           // SDL's text events carry no repeat flag: the key before them does
 bool g_scriptedShift = false;           // a scripted Shift key is down
 bool g_openGlSurfaces = true;           // a null window's surface is made for OpenGL
+bool g_quitDelivered = false;           // a quit signal became a close once
 constexpr uint32_t kVkShift = 0x10;
 
 // Keys that have a virtual key besides letters, digits and F1-F24.
@@ -270,8 +272,13 @@ bool anySdlWindow() {
   return false;
 }
 
-// Scripted events first, then the platform's; all become queued messages.
+// A quit signal first (a close, once), scripted events next, then the
+// platform's; all become queued messages.
 void gatherEvents() {
+  if (!g_quitDelivered && !g_windows.empty() && winQuitSignal()) {
+    g_quitDelivered = true;
+    translate(target(0), winEVENT{.kind = WIN_EVENT_CLOSE});
+  }
   while (!g_scripted.empty()) {
     winEVENT e = g_scripted.front();
     g_scripted.pop_front();
@@ -521,7 +528,7 @@ int32_t winPumpEvents() {
 }
 
 int32_t winWaitEvent(uint32_t timeoutMs) {
-  if (!g_queue.empty() || !g_scripted.empty()) return 1;
+  if (!g_queue.empty() || !g_scripted.empty() || (!g_quitDelivered && winQuitSignal())) return 1;
   if (anySdlWindow()) {
     SDL_Event s;
     if (!SDL_WaitEventTimeout(&s, static_cast<int>(timeoutMs))) return 0;

@@ -54,11 +54,16 @@ TEST_F(SetupJobs, GraphicsButtonStartsTheGameWithShift) {
   EXPECT_EQ(waitFor(gameOut_), fs::canonical(program_).string() + "|-shift|-ini|" + config_ + "|");
 }
 
-TEST_F(SetupJobs, GraphicsDialogWaitsForTheGame) {
+// The game's start-up dialogs want a person at a display: without one the
+// graphics set-up starts nothing and waits for nothing, even when its OK is
+// pressed.
+TEST_F(SetupJobs, GraphicsSetUpWithoutADisplayStartsNothing) {
+  testing::internal::CaptureStderr();
   EXPECT_EQ(run("-install", {"press 1014"}), 0);
-  // The dialog closed only after the game had ended: its output is there.
-  EXPECT_TRUE(fs::exists(gameOut_));
-  EXPECT_NE(readText(gameOut_).find("|-shift|"), std::string::npos);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no display for the graphics set-up; the game is not started"), std::string::npos) << said;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(gameOut_));
 }
 
 TEST_F(SetupJobs, DocumentationGoesToXdgOpen) {

@@ -139,6 +139,42 @@ TEST(SetupInstance, SameJobRaisesTheFirstAnotherRunsBeside) {
   EXPECT_EQ(raised, 1);
 }
 
+// An abstract name is anyone's to bind: a process of another user that
+// listens under it and answers "same job" is not believed, and its asking
+// raises nothing here. (The other user is made by dropping root's effective
+// user id, which the peer's credentials carry: root only.)
+TEST(SetupInstance, AnotherUsersListenerIsNotBelieved) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string name = "DKSetupTest.peer." + std::to_string(getpid());
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t squatter = fork();
+  ASSERT_GE(squatter, 0);
+  if (squatter == 0) {
+    // Binds and listens as another user under this user's name; answers
+    // every asker "same job, come to the front".
+    if (seteuid(65534) != 0 || setupInstanceClaim(SETUP_LAUNCHER, name.c_str())) _exit(9);
+    (void)!write(ready[1], "r", 1);
+    for (int i = 0; i < 2500; ++i) {
+      setupInstancePoll(SETUP_LAUNCHER, nullptr);
+      usleep(2000);
+    }
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  testing::internal::CaptureStderr();
+  const bool ended = setupInstanceClaim(SETUP_LAUNCHER, name.c_str());
+  const std::string said = testing::internal::GetCapturedStderr();
+  kill(squatter, SIGKILL);
+  waitpid(squatter, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  setupInstanceRelease();
+  EXPECT_FALSE(ended) << "another user's word ended this instance";
+  EXPECT_NE(said.find("runs as user 65534, not as this user"), std::string::npos) << said;
+}
+
 TEST(SetupFolders, InstallFolderHoldsTheGame) {
   fs::remove_all(scratchDir("folders"));
   const std::string program = scratchDir("folders/program");

@@ -1,13 +1,15 @@
 // The demo data's "config.gm": the game's data path table for the set,
 // folders named relative to the data folder (where the game reads them from
-// when its configuration folder has no config.gm of its own), and the sky as
-// the background of the game's frames. Written through the platform path
+// when its configuration folder has no config.gm of its own), the sky as
+// the background of the game's frames, and a line for each technical
+// setting the setup program's editor changes. Written through the platform path
 // layer, replaced whole or not at all.
 #include "game/config/gm_config.h"
 #include "game/gamedata.h"
 #include "game/gm.h"
 #include "platform/win/winpath.h"
 #include "race/world/world.h"
+#include "setup/setup.h"
 #include "tools/mkdata/demodata.h"
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/demodata_media.h"
@@ -15,7 +17,38 @@
 #include "tools/mkdata/mkdata_local.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+// ---- types -----------------------------------------------------------------
+
+namespace {
+
+// The game's defaults of the editor's settings (game/config's and the
+// network layer's tables; the setup demo test holds them equal).
+struct DemoTechnical {
+  const char* key;
+  int32_t value;
+};
+constexpr DemoTechnical kTechnical[] = {
+    {"Inp_Sync", 1},
+    {"VIDEO_MipMapFilter", 0},
+    {"VIDEO_VSync", 0},
+    {"VIDEO_Pending", 0},
+    {"Gamma_Changes", 1},
+    {"Alt+Enter", 1},
+    {"SND_Init", 1},
+    {"SNDMP_Init", 1},
+    {"NET_Init", 1},
+    {"VIDEO_Anisotropy", 0},
+    {"VIDEO_UseFog", 1},
+    {"Tex_Compress", 1},
+    {"VIDEO_ForceRefreshRate", 0},
+    {"DblClick", 300},
+};
+constexpr size_t kKeyColumn = 24;  // the longest key and its quotes fit
+
+}  // namespace
 
 // ---- module functions ------------------------------------------------------
 
@@ -69,5 +102,19 @@ std::string mkdataConfigText() {
   char sky[96];
   std::snprintf(sky, sizeof sky, "Set \"REND_BkColor\" 0x%08X\nSet \"REND_UseBkColor\" 1\n",
                 static_cast<unsigned>(DEMO_COLOUR_SKY));
-  return std::string(kText) + sky;
+  std::string text = std::string(kText) + sky;
+  // The technical settings the setup program's editor changes in place (it
+  // adds no line), each at the game's own default: values right-aligned in
+  // a column wide enough for any of the editor's.
+  text += "# Technical settings: dksetup -config changes these lines.\n";
+  for (const setupOPTION& o : setupOptions) {
+    int32_t value = 0;
+    for (const DemoTechnical& t : kTechnical)
+      if (std::strcmp(t.key, o.key) == 0) value = t.value;
+    char line[96];
+    std::snprintf(line, sizeof line, "Set \"%s\"%*s%10d\n", o.key,
+                  static_cast<int>(kKeyColumn - std::strlen(o.key)), "", static_cast<int>(value));
+    text += line;
+  }
+  return text;
 }

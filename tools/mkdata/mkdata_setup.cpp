@@ -45,6 +45,9 @@ std::vector<StrTabEntry> mkdataSetupTexts() {
       {505, 0, "Reserved."},
       {SETUP_TEXT_NO_SCRIPT, 0, "The game's configuration script cannot be read or written."},
       {SETUP_TEXT_NO_MEMORY, 0, "Not enough memory."},
+      {SETUP_TEXT_NOT_CHANGED, 0,
+       "The game's configuration script has no line for these settings, so they stay as they are: %s. "
+       "OK writes the others."},
       {SETUP_TEXT_PROGRESS_PROFILES, 0, "Deleting player profiles..."},
       {SETUP_TEXT_PROGRESS_GHOSTS, 0, "Deleting ghost records..."},
       {SETUP_TEXT_PROGRESS_FACES, 0, "Deleting face pictures..."},

@@ -73,13 +73,15 @@ int32_t startPage(gmrPAGES* p, int32_t tab, gmpDIALOG* d, vekPtrInt userData, gm
   if (!inTable(p, tab)) return 0;
   p->current = tab;
   const int32_t ok = toPage(p, GMP_INIT_DIALOG, nullptr, 0, userData, self);
+  p->started = ok ? 1 : 0;
   gmrSelectMenuButton(d, tab - p->firstTab);
   return ok;
 }
 
 void endPage(gmrPAGES* p, vekPtrInt userData, gmpADDRESS* self) {
-  toPage(p, GMP_TERM_DIALOG, nullptr, 0, userData, self);
+  toPage(p, GMP_TERM_DIALOG, nullptr, p->started ? 0 : GMR_PAGE_UNSTARTED, userData, self);
   p->current = p->firstTab - 1;
+  p->started = 0;
 }
 
 }  // namespace

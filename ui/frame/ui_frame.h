@@ -172,7 +172,8 @@ struct gmrPAGES {
   const gmrPAGEPROC* pages;
   int32_t count;
   int32_t firstTab;
-  int32_t current;  // the current tab id; outside the table: none
+  int32_t current;      // the current tab id; outside the table: none
+  int32_t started = 0;  // the current page's start answered 1
 };
 // A tabbed screen's procedure hands every message here: GMP_INIT_DIALOG
 // starts the first page and selects its tab; GMP_TERM_DIALOG ends the
@@ -181,6 +182,10 @@ struct gmrPAGES {
 // GMR_SWITCH_PAGE ends the current page, starts the one of the param's tab
 // and selects its tab; every other message goes to the current page (its
 // answer unused). Answers 1, or 0 for a refused page start.
+// A page whose start was refused is ended with the param GMR_PAGE_UNSTARTED:
+// its controls go, and it stores nothing (it never showed the settings).
+constexpr vekPtrInt GMR_PAGE_UNSTARTED = 1;
+inline bool gmrPageStored(vekPtrInt termParam) { return termParam != GMR_PAGE_UNSTARTED; }
 int32_t gmrPagesProc(gmrPAGES* pages, uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
                      gmpADDRESS* self);
 

@@ -76,8 +76,9 @@ int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
   return 1;
 }
 
-void term(gmpDIALOG* d) {
-  for (int32_t n = 0; n < UI_OPT_CHAT_MESSAGES; ++n) {
+// Stores the texts unless the page never started (its edits empty).
+void term(gmpDIALOG* d, bool stored) {
+  for (int32_t n = 0; stored && n < UI_OPT_CHAT_MESSAGES; ++n) {
     char key[16], text[UI_OPT_CHAT_LENGTH + 1] = "";
     keyOf(n, key);
     if (!gmrEditGetText(edit(d, n), text, sizeof text)) continue;
@@ -91,12 +92,12 @@ void term(gmpDIALOG* d) {
 
 // ---- public functions ------------------------------------------------------
 
-int32_t gmrPageOptChatMsg(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt userData, gmpADDRESS* self) {
+int32_t gmrPageOptChatMsg(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   gmpDIALOG* d = gmrScreenDialog(userData, self);
   if (!d) return 0;
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, self);
-    case GMP_TERM_DIALOG: term(d); return 1;
+    case GMP_TERM_DIALOG: term(d, gmrPageStored(param)); return 1;
     case GM_RELOAD_PARAMS: layout(d); return 0;
     default: return 0;
   }

@@ -112,7 +112,12 @@ void fill(gmpDIALOG* d) {
 
 int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
   g = Page{};
-  if (!_optMakeColumn(d, kColumn, kRows, kRowCount) || !makePictures(d) || !layout(d)) return 0;
+  if (!_optMakeColumn(d, kColumn, kRows, kRowCount)) return 0;
+  if (!makePictures(d)) {
+    vekError("Options: the cockpit page's pictures (%s and its layers) cannot be shown", UI_OPT_COCK_ALL);
+    return 0;
+  }
+  if (!layout(d)) return 0;
   fill(d);
   gmpDlgBroadcast(d, GMR_PAGE_FADE_IN, 0, 0, self);
   return 1;
@@ -138,7 +143,7 @@ void timer(gmpDIALOG* d) {
   }
 }
 
-void term(gmpDIALOG* d) {
+void store(gmpDIALOG* d) {
   for (const Option& o : kOptions) {
     const int32_t value = _optValue(_optEnum(d, o.row));
     if (o.key) {
@@ -149,6 +154,11 @@ void term(gmpDIALOG* d) {
     if (gmpADDRESS* console = gmpFindAddress(GM_CLASS_CHAT, GM_CHAT_NUMBER))
       gmrChatConsoleSetKindLimit(console, value);
   }
+}
+
+// Stores the options unless the page never started (its fields unfilled).
+void term(gmpDIALOG* d, bool stored) {
+  if (stored) store(d);
   _optDestroyColumn(kRows, kRowCount);
   gmrDestroyControls(d, gmrDescOptCockpit);
 }
@@ -161,12 +171,12 @@ float gmrOptCockpitBlink(float t) {
   return t > 0.0f ? 0.9f * std::sin(2.0f * std::numbers::pi_v<float> * t) + 0.1f : 0.1f;
 }
 
-int32_t gmrPageOptCockpit(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt userData, gmpADDRESS* self) {
+int32_t gmrPageOptCockpit(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   gmpDIALOG* d = gmrScreenDialog(userData, self);
   if (!d) return 0;
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, self);
-    case GMP_TERM_DIALOG: term(d); return 1;
+    case GMP_TERM_DIALOG: term(d, gmrPageStored(param)); return 1;
     case GMP_TIMER: timer(d); return 0;
     case GM_RELOAD_PARAMS: layout(d); return 0;
     default: return 0;

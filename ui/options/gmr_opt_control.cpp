@@ -203,13 +203,14 @@ int32_t _gmrPadIndexOf(int32_t player, const std::string& name) {
   return first;
 }
 
-int32_t gmrPageOptControls(uint32_t message, gmpADDRESS* sender, vekPtrInt, vekPtrInt userData, gmpADDRESS* self) {
+int32_t gmrPageOptControls(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData,
+                           gmpADDRESS* self) {
   gmpDIALOG* d = gmrScreenDialog(userData, self);
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, self);
     case GMP_TERM_DIALOG:
       if (d) {
-        store(d);
+        if (gmrPageStored(param)) store(d);
         gmrDestroyControls(d, gmrDescControl);
       }
       return 1;

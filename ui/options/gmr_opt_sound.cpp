@@ -195,7 +195,7 @@ int32_t gmrPageOptSound(uint32_t message, gmpADDRESS* sender, vekPtrInt param, v
   switch (message) {
     case GMP_INIT_DIALOG: return init(d, self);
     case GMP_TERM_DIALOG:
-      storeAll(d);
+      if (gmrPageStored(param)) storeAll(d);
       _optDestroyColumn(kRows, kRowCount);
       return 1;
     case GMP_NOTIFY: notify(d, sender, param); return 1;

@@ -215,8 +215,8 @@ void videoStore(gmpDIALOG* d) {
   gmrApplyVideoQuality();
 }
 
-void videoTerm(gmpDIALOG* d) {
-  videoStore(d);
+void videoTerm(gmpDIALOG* d, bool store) {
+  if (store) videoStore(d);
   _optDestroyColumn(kVideoRows, kVideoRowCount);
   for (int32_t id : {UI_OPT_VIDEO_HEADING, UI_OPT_VIDEO_DRIVER})
     if (_optStatic(d, id)) gmpDestroyAddress(GM_CLASS_STATIC, id);
@@ -278,11 +278,13 @@ void video2Help(gmpDIALOG* d) {
   gmrStaticSetText(help, row >= 0 ? static_cast<vekPtrInt>(kHelp[row]) : reinterpret_cast<vekPtrInt>(""));
 }
 
-void video2Term(gmpDIALOG* d) {
-  _optStore(SECTION_VIDEO, KEY_TRIPLE, gmrEnumGetCurrent(field(d, UI_OPT_VIDEO2_TRIPLE)));
-  _optStore(SECTION_VIDEO, KEY_LMBRIGHT, gmrSliderGetPos(_optSlider(d, UI_OPT_VIDEO2_LMBRIGHT)));
-  _optStore(SECTION_VIDEO, KEY_FPS, _optValue(field(d, UI_OPT_VIDEO2_FPS)));
-  gmrApplyVideoQuality();
+void video2Term(gmpDIALOG* d, bool store) {
+  if (store) {
+    _optStore(SECTION_VIDEO, KEY_TRIPLE, gmrEnumGetCurrent(field(d, UI_OPT_VIDEO2_TRIPLE)));
+    _optStore(SECTION_VIDEO, KEY_LMBRIGHT, gmrSliderGetPos(_optSlider(d, UI_OPT_VIDEO2_LMBRIGHT)));
+    _optStore(SECTION_VIDEO, KEY_FPS, _optValue(field(d, UI_OPT_VIDEO2_FPS)));
+    gmrApplyVideoQuality();
+  }
   _optDestroyColumn(kVideo2Rows, kVideo2RowCount);
   for (int32_t id : {UI_OPT_VIDEO2_NAME, UI_OPT_VIDEO2_HELP})
     if (_optStatic(d, id)) gmpDestroyAddress(GM_CLASS_STATIC, id);
@@ -298,18 +300,18 @@ int32_t gmrPageOptVideo(uint32_t message, gmpADDRESS* sender, vekPtrInt param, v
   if (!d) return 0;
   switch (message) {
     case GMP_INIT_DIALOG: return videoInit(d, self);
-    case GMP_TERM_DIALOG: videoTerm(d); return 1;
+    case GMP_TERM_DIALOG: videoTerm(d, gmrPageStored(param)); return 1;
     case GMP_NOTIFY: videoNotify(d, sender, param); return 1;
     default: return 0;
   }
 }
 
-int32_t gmrPageOptVideo2(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt userData, gmpADDRESS* self) {
+int32_t gmrPageOptVideo2(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self) {
   gmpDIALOG* d = gmrScreenDialog(userData, self);
   if (!d) return 0;
   switch (message) {
     case GMP_INIT_DIALOG: return video2Init(d, self);
-    case GMP_TERM_DIALOG: video2Term(d); return 1;
+    case GMP_TERM_DIALOG: video2Term(d, gmrPageStored(param)); return 1;
     case GMP_TIMER: video2Help(d); return 0;
     default: return 0;
   }

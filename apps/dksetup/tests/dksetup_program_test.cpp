@@ -7,15 +7,18 @@
 #include "core/framework/vekstr.h"
 #include "platform/win/windialog.h"
 #include "setup/setup.h"
+#include "testing/runprogram.h"
 #include "testing/scratch.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -79,7 +82,7 @@ TEST(DksetupFiles, EveryTextTheProgramShowsIsInTheTable) {
   ASSERT_NE(table, nullptr);
   // Captions, formats, failures and progress texts; then every control of the four dialogs.
   std::vector<int32_t> ids = {1, 2, 10, 11, 600, 601, 602};
-  for (int32_t id = 500; id <= 507; ++id) ids.push_back(id);
+  for (int32_t id = 500; id <= 508; ++id) ids.push_back(id);
   for (int32_t d = 101; d <= 104; ++d) {
     const winDLGTEMPLATE* t = setupFindTemplate(d);
     ASSERT_NE(t, nullptr);
@@ -127,4 +130,44 @@ TEST_F(DksetupProgram, SilentRemovalLeavesTheScript) {
   for (const char* f : {"Drovak.vek", "Drovak.vek.bak", "game_dbg.log", "Players/x.scp"})
     EXPECT_FALSE(fs::exists(config_ + "/" + f)) << f;
   EXPECT_TRUE(fs::exists(config_ + "/config.gm"));
+}
+
+// A quit signal (SIGTERM as `timeout` or a logout sends it, SIGINT as
+// Ctrl+C does, SIGHUP as a closed terminal does) while a dialog waits for a
+// person at a display (SDL's offscreen driver taken for one): the program
+// ends at once with exit 0; nothing removed, written or started.
+TEST_F(DksetupProgram, AQuitSignalEndsTheWaitingDialogAtOnce) {
+  const struct {
+    const char* job;
+    int signal;
+  } cases[] = {{"-uninstall", SIGTERM}, {"-config", SIGINT}, {"-install", SIGHUP}};
+  for (const char* f : {"Drovak.vek", "Drovak.vek.bak", "game_dbg.log"}) writeText(config_ + "/" + f, "x");
+  writeText(config_ + "/config.gm", "Set \"VIDEO_VSync\" 0\n");
+  setenv("DROVAK_HEADLESS", "0", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.job) + ", signal " + std::to_string(c.signal));
+    const drovak::testing::FolderBytes config = drovak::testing::folderBytes(config_),
+                                       install = drovak::testing::folderBytes(install_);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point signalled{};
+    const drovak::testing::ProgramResult r = drovak::testing::runProgram(
+        install_ + "/dksetup", {c.job, "-ini", config_}, root_, [&](int pid, const std::string&) {
+          const Clock::time_point now = Clock::now();
+          // The dialog is up and waiting well within two seconds.
+          if (signalled == Clock::time_point{} && now - start > std::chrono::seconds(2)) {
+            kill(pid, c.signal);
+            signalled = now;
+          }
+          if (now - start > std::chrono::seconds(60)) kill(pid, SIGKILL);
+        });
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_LT(Clock::now() - signalled, std::chrono::seconds(10)) << "not at once";
+    EXPECT_NE(r.err.find("quit signal " + std::to_string(c.signal) + ", closed"), std::string::npos) << r.err;
+    EXPECT_EQ(drovak::testing::folderChanges(config, drovak::testing::folderBytes(config_)), "");
+    EXPECT_EQ(drovak::testing::folderChanges(install, drovak::testing::folderBytes(install_)), "");
+    EXPECT_FALSE(fs::exists(out_)) << "the game was started";
+  }
+  setenv("DROVAK_HEADLESS", "1", 1);
 }

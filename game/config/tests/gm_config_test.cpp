@@ -295,6 +295,8 @@ TEST_F(GameConfig, DemoDataConfigNamesTheFoldersOfTheDemoFiles) {
       drovak::testing::runProgram(DROVAK_MKDATA_PROGRAM, {demo}, drovak::testing::scratchDir());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   _gmcSetDataFolder(demo.c_str());
+  // Its technical settings are the modules' keys, there before it is read.
+  ASSERT_EQ(gmcRegisterModuleDefaults(), 1);
   // The frame's clear settings, as the game's defaults have them: no colour.
   for (const char* key : {"REND_BkColor", "REND_UseBkColor"}) {
     ASSERT_NE(vekCfgAddInt(VEKCFG_APP, nullptr, key), nullptr) << key;

@@ -6,8 +6,10 @@
 // with a failure status; a scripted race ends by itself and leaves a shot of
 // the race; a key script that cannot be read ends the run.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -223,6 +225,78 @@ TEST(Drovak, StartupDialogsAtTheFirstStartWithShiftAndOnFailure) {
   ProgramResult failed = runGame({"-ini", config});
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_NE(failed.err.find("[dialog 107, default 1011] Vekstan Games -> 1"), std::string::npos) << failed.err;
+  if (before) setenv("DROVAK_CONFIG_HOME", kept.c_str(), 1);
+  else unsetenv("DROVAK_CONFIG_HOME");
+}
+
+// SIGTERM (as `timeout`, a service manager or a logout sends it), SIGINT
+// (Ctrl+C) or SIGHUP (a closed terminal) while a start-up dialog waits for
+// a person at a display, and while the failure report does: the game ends
+// at once, without a start-up failure, exit 0.
+// The display is SDL's offscreen driver, taken for a person's
+// (DROVAK_HEADLESS=0): the dialogs are drawn and wait. The hardware dialog
+// asks when no driver is stored: the first start (headless) remembered the
+// language, its settings file is then removed.
+TEST(Drovak, AQuitSignalEndsAWaitingStartUpDialogOrFailureReportAtOnce) {
+  const std::string home = scratch() + "/quit-home";
+  fs::remove_all(home);
+  const char* before = std::getenv("DROVAK_CONFIG_HOME");
+  const std::string kept = before ? before : "";
+  setenv("DROVAK_CONFIG_HOME", home.c_str(), 1);
+  const std::string config = configFolder("quitsignal", "Quit\n");
+  ASSERT_EQ(runGame({"-ini", config}).exitCode, 0);
+  const std::string script = readText(config + "/" GM_CONFIG_GM);
+  const struct {
+    const char* name;
+    std::string configGm;
+    const char* waits;  // on stderr or in the log once the dialog waits
+    int signal;
+  } cases[] = {
+      {"hardware dialog", script, "_GM_INIT_HWDRIVER", SIGTERM},
+      {"hardware dialog", script, "_GM_INIT_HWDRIVER", SIGINT},
+      // A line that cannot be read fails the start-up at stage 20.
+      {"failure report", script + "Set \"Inp_Sync\" x\n", "Start-up failed at stage 20", SIGHUP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(c.signal));
+    fs::remove(config + "/" GM_SETTINGS_FILE);
+    fs::remove(config + "/" GM_SETTINGS_FILE ".bak");
+    fs::remove(config + "/" GM_LOG_FILE);  // the last case's log tells nothing of this one
+    writeText(config + "/" GM_AUTOEXEC_GM, "");
+    writeText(config + "/" GM_CONFIG_GM, c.configGm);
+    setenv("DROVAK_HEADLESS", "0", 1);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point seen{}, signalled{};
+    ProgramResult r = drovak::testing::runProgram(
+        DROVAK_GAME_PROGRAM, {"-ini", config, "-debug", "8"}, scratch(), [&](int pid, const std::string& err) {
+          const Clock::time_point now = Clock::now();
+          if (seen == Clock::time_point{} &&
+              (err.find(c.waits) != std::string::npos ||
+               readText(config + "/" GM_LOG_FILE).find(c.waits) != std::string::npos))
+            seen = now;
+          // A second for the dialog to be up and waiting, then the signal.
+          if (seen != Clock::time_point{} && signalled == Clock::time_point{} &&
+              now - seen > std::chrono::seconds(1)) {
+            kill(pid, c.signal);
+            signalled = now;
+          }
+          if (now - (signalled != Clock::time_point{} ? signalled : seen) > std::chrono::seconds(60) &&
+              seen != Clock::time_point{})
+            kill(pid, SIGKILL);
+        });
+    const auto took = Clock::now() - signalled;
+    setenv("DROVAK_HEADLESS", "1", 1);
+    const std::string log = readText(config + "/" GM_LOG_FILE);
+    ASSERT_NE(signalled, Clock::time_point{}) << r.err << log;
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_LT(took, std::chrono::seconds(20)) << "not at once";
+    EXPECT_NE(r.err.find("quit signal " + std::to_string(c.signal) + ", closed"), std::string::npos) << r.err;
+    if (std::string(c.name) == "hardware dialog") {
+      EXPECT_EQ(r.err.find("Start-up failed"), std::string::npos) << r.err;
+      EXPECT_EQ(log.find("Start-up failed"), std::string::npos) << log;
+    }
+  }
   if (before) setenv("DROVAK_CONFIG_HOME", kept.c_str(), 1);
   else unsetenv("DROVAK_CONFIG_HOME");
 }

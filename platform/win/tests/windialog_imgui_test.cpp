@@ -3,10 +3,14 @@
 // text and Cyrillic text read back from the frame, Enter and Esc.
 #include "platform/win/windialog.h"
 #include "platform/win/windialog_testface.h"
+#include "platform/win/winquit.h"
 #include "platform/win/wintext.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
 
 #include <functional>
 #include <memory>
@@ -243,4 +247,74 @@ TEST(DialogImGui, OtherWindowsEventsWaitForThem) {
   EXPECT_EQ(shownSeen, 1);
   EXPECT_EQ(keysSeen, 0);
   SDL_DestroyWindow(other);
+}
+
+// An edit field as a user meets it: drawn with its text, a click takes the
+// focus and selects the text, typing replaces it (a digits-only field drops
+// the letters), Backspace takes the last digit, Enter presses the default;
+// the procedure hears each change.
+TEST(DialogImGui, ClickAndTypeIntoAnEditField) {
+  const winDLGITEM items[] = {
+      {20, WIN_CTL_EDIT, 5, 5, 60, 12, 0, "300", WIN_DS_NUMBER},
+      {OK, WIN_CTL_BUTTON, 50, 40, 50, 15, 0, "OK", WIN_DS_DEFAULT},
+  };
+  DialogPtr d(winDialogFromTemplate({901, "Edit", 120, 60, items, 2}), winDialogDestroy);
+  ASSERT_TRUE(d);
+  int changes = 0;
+  winDialogSetProc(
+      d.get(),
+      [](winDIALOG*, int id, int notify, void* user) {
+        if (notify == WIN_NOTIFY_CHANGE) ++*static_cast<int*>(user);
+        return notify == WIN_NOTIFY_PRESS ? id : WIN_DLG_STAY;
+      },
+      &changes);
+  int x, y, w, h;
+  rect(d.get(), 20, &x, &y, &w, &h);
+  int inkBefore = -1;
+  Probe p;
+  p.step = [&](winDIALOG*, int number, const Frame& f) {
+    if (number == 2) {
+      inkBefore = f.inked(x + 2, y + 2, w - 4, h - 4);
+      winDialogClick(x + w / 2, y + h / 2);
+    }
+    if (number == 4) winDialogType("4x5");
+    if (number == 5) winDialogType("07");
+    if (number == 6) winDialogKey(SDLK_BACKSPACE);
+    if (number == 8) winDialogKey(SDLK_RETURN);
+    if (number > 40) winDialogKey(SDLK_ESCAPE);  // never waits for a user
+  };
+  EXPECT_EQ(p.run(d.get()), OK);
+  std::string text;
+  winGetItemText(d.get(), 20, &text);
+  EXPECT_EQ(text, "450");
+  EXPECT_GE(changes, 3);
+  EXPECT_GT(inkBefore, 10) << "the field shows its digits";
+}
+
+// A quit signal closes a dialog waiting for a user at once: the run answers
+// 2 and the procedure hears nothing (in a process of its own).
+TEST(DialogImGui, AQuitSignalClosesTheWaitingDialog) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        winQuitSignalsInstall();
+        DialogPtr d(winDialogFromTemplate(TEMPLATE), winDialogDestroy);
+        int heard = 0;
+        winDialogSetProc(
+            d.get(),
+            [](winDIALOG*, int, int, void* user) {
+              ++*static_cast<int*>(user);
+              return WIN_DLG_STAY;
+            },
+            &heard);
+        int frames = 0;
+        Probe p;
+        p.step = [&](winDIALOG*, int number, const Frame&) {
+          frames = number;
+          if (number == 3) raise(SIGTERM);
+        };
+        const int answer = p.run(d.get());
+        std::exit(answer == WIN_DLG_CANCEL && heard == 0 && frames >= 3 && frames < 10 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "quit signal 15, closed");
 }

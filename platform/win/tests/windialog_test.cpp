@@ -1,7 +1,12 @@
 #include "platform/win/windialog.h"
 
-#include <gtest/gtest.h>
+#include "platform/win/winbox.h"
+#include "platform/win/winquit.h"
 
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -15,6 +20,7 @@ DialogPtr makeDialog() {
   EXPECT_TRUE(winDialogAddControl(d.get(), 12, WIN_CTL_COMBO, nullptr));
   EXPECT_TRUE(winDialogAddControl(d.get(), 13, WIN_CTL_LIST, nullptr));
   EXPECT_TRUE(winDialogAddControl(d.get(), 2, WIN_CTL_BUTTON, "Cancel"));
+  EXPECT_TRUE(winDialogAddControl(d.get(), 14, WIN_CTL_EDIT, "300"));
   return d;
 }
 
@@ -25,7 +31,7 @@ TEST(DialogModel, ControlsByIdAndTheirKinds) {
   EXPECT_FALSE(winDialogAddControl(d.get(), 10, WIN_CTL_TEXT, "again"));
   EXPECT_FALSE(winDialogAddControl(d.get(), 0, WIN_CTL_TEXT, "no id"));
   EXPECT_FALSE(winDialogAddControl(d.get(), 20, 99, "no kind"));
-  EXPECT_EQ(winDialogControlIds(d.get()), (std::vector<int>{10, 11, 12, 13, 2}));
+  EXPECT_EQ(winDialogControlIds(d.get()), (std::vector<int>{10, 11, 12, 13, 2, 14}));
   EXPECT_EQ(winDialogControlKind(d.get(), 12), WIN_CTL_COMBO);
   EXPECT_EQ(winDialogControlKind(d.get(), 99), WIN_CTL_NONE);
 
@@ -72,7 +78,8 @@ TEST(DialogModel, ScriptedRunAppliesActionsUpToThePress) {
   winDialogClearScript();
   winDialogPushScript("check 11 1");
   winDialogPushScript("select 13 1");
-  winDialogPushScript("text 10 typed words");
+  winDialogPushScript("text 14 typed words");
+  winDialogPushScript("text 10 not an edit field");
   winDialogPushScript("bogus line");
   winDialogPushScript("check 99 1");
   winDialogPushScript("press 2");
@@ -81,8 +88,10 @@ TEST(DialogModel, ScriptedRunAppliesActionsUpToThePress) {
   EXPECT_EQ(winGetCheck(d.get(), 11), 1);
   EXPECT_EQ(winItemGetSel(d.get(), 13), 1);
   std::string text;
-  winGetItemText(d.get(), 10, &text);
+  winGetItemText(d.get(), 14, &text);
   EXPECT_EQ(text, "typed words");
+  winGetItemText(d.get(), 10, &text);
+  EXPECT_EQ(text, "label") << "a label takes no typing";
   // The rest stays queued for the next run, which then presses the default.
   winDialogSetDefaultButton(d.get(), 7);
   EXPECT_EQ(winDialogRun(d.get()), 7);
@@ -202,4 +211,111 @@ TEST(DialogModel, AutomaticFrontEndIsTheScriptHeadless) {
   winDialogSetFrontEnd(WIN_FRONT_IMGUI);
   EXPECT_EQ(winDialogFrontEnd(), WIN_FRONT_IMGUI);
   winDialogSetFrontEnd(WIN_FRONT_AUTO);
+}
+
+// An edit field takes what its style and limit let a user type; the
+// procedure hears each change.
+TEST(DialogModel, EditFieldsTakeWhatTheirStyleAndLimitLet) {
+  const winDLGITEM items[] = {
+      {30, WIN_CTL_EDIT, 5, 5, 100, 12, 0, "300", WIN_DS_NUMBER},
+      {31, WIN_CTL_EDIT, 5, 20, 100, 12, 0, "", 0},
+      {1, WIN_CTL_BUTTON, 5, 40, 50, 15, 0, "OK", WIN_DS_DEFAULT},
+  };
+  DialogPtr d(winDialogFromTemplate({9, "Edit", 120, 60, items, 3}), winDialogDestroy);
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(winSetEditLimit(d.get(), 30, 4));
+  EXPECT_FALSE(winSetEditLimit(d.get(), 1, 4)) << "a button has no limit";
+  std::vector<std::string> heard;
+  winDialogSetProc(
+      d.get(),
+      [](winDIALOG*, int id, int notify, void* user) {
+        static_cast<std::vector<std::string>*>(user)->push_back(std::to_string(id) + ":" + std::to_string(notify));
+        return id == 1 ? 1 : WIN_DLG_STAY;
+      },
+      &heard);
+  winDialogClearScript();
+  winDialogPushScript("text 30 4a5b0 789");  // digits only, four at most
+  winDialogPushScript("text 31 any words");
+  winDialogPushScript("press 1");
+  EXPECT_EQ(winDialogRun(d.get()), 1);
+  std::string text;
+  winGetItemText(d.get(), 30, &text);
+  EXPECT_EQ(text, "4507");
+  winGetItemText(d.get(), 31, &text);
+  EXPECT_EQ(text, "any words");
+  EXPECT_EQ(heard, (std::vector<std::string>{"30:3", "31:3", "1:0"}));
+  // The program's own text is kept whole.
+  ASSERT_TRUE(winSetItemText(d.get(), 30, "1234567"));
+  winGetItemText(d.get(), 30, &text);
+  EXPECT_EQ(text, "1234567");
+}
+
+// Nobody there: a dialog that deletes or overwrites takes its unattended
+// answer, says so, and its procedure hears nothing; one without keeps
+// pressing its default.
+namespace {
+
+// A procedure that counts what it hears and ends the run with the id.
+int countingProc(winDIALOG*, int id, int, void* user) {
+  ++*static_cast<int*>(user);
+  return id;
+}
+
+}  // namespace
+
+TEST(DialogModel, NobodyThereTakesTheUnattendedAnswer) {
+  DialogPtr d(winDialogFromTemplate(TEMPLATE), winDialogDestroy);
+  int heard = 0;
+  winDialogSetProc(d.get(), countingProc, &heard);
+  winDialogClearScript();
+  EXPECT_EQ(winDialogUnattended(d.get()), 0);
+  EXPECT_EQ(winDialogRun(d.get()), 9) << "the default pressed";
+  EXPECT_EQ(heard, 1);
+  winDialogSetUnattended(d.get(), WIN_DLG_CANCEL);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(winDialogRun(d.get()), WIN_DLG_CANCEL);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(heard, 1) << "nobody pressed anything";
+  EXPECT_NE(said.find("[dialog 7, default 9] Caption: nobody there to answer, 2 taken"), std::string::npos)
+      << said;
+  // Somebody there (a script) still presses what they press.
+  winDialogPushScript("press 9");
+  EXPECT_EQ(winDialogRun(d.get()), 9);
+  EXPECT_EQ(heard, 2);
+}
+
+// A quit signal: the program's latch notes it, any dialog run answers 2
+// (closed) without its procedure, a box answers Cancel; a second signal ends
+// the process with the signal's own status. Each in a process of its own.
+TEST(QuitSignals, DialogsAndBoxesEndAtOnceASecondSignalEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        winQuitSignalsInstall();
+        const bool before = winQuitSignal() == 0;
+        raise(SIGTERM);
+        DialogPtr d(winDialogFromTemplate(TEMPLATE), winDialogDestroy);
+        int heard = 0;
+        winDialogSetProc(d.get(), countingProc, &heard);
+        winDialogPushScript("press 9");
+        const int answer = winDialogRun(d.get());
+        const int box = winMessageBox(nullptr, "Delete?", "Setup", WIN_MB_OKCANCEL);
+        std::exit(before && winQuitSignal() == SIGTERM && answer == WIN_DLG_CANCEL && heard == 0 &&
+                          box == WIN_IDCANCEL
+                      ? 0
+                      : 1);
+      },
+      ::testing::ExitedWithCode(0), "quit signal 15, closed");
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          winQuitSignalsInstall();
+          raise(sig);
+          if (winQuitSignal() != sig) std::exit(2);
+          raise(sig);
+          std::exit(0);
+        },
+        ::testing::KilledBySignal(sig), "")
+        << sig;
+  }
 }

@@ -6,7 +6,8 @@
 // window chosen with the arrow keys and the screen closed: after the
 // re-apply the frame is 640 x 480 and the device runs in a window. And the
 // settings persist: a game that chose a size and closed the options is
-// killed by SIGKILL, a second start of the same folder has the size.
+// killed by SIGKILL, a second start of the same folder has the size on its
+// display; a display chosen in a race holds in the menus after it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,11 +22,15 @@
 
 #include "core/framework/vekcfg.h"
 #include "engine/rhw/rhw.h"
+#include "game/config/gm_config.h"
 #include "game/gm.h"
+#include "game/gm_messages.h"
+#include "game/map/gm_map.h"
 #include "platform/input8/input8.h"
 #include "testing/gamerig.h"
 #include "testing/scratch.h"
 #include "testing/screencheck.h"
+#include "tools/mkdata/demodata.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_mainmenu.h"
@@ -328,8 +333,10 @@ TEST(OptionsGame, ASettingChangedStaysThroughAKill) {
   kill(child, SIGKILL);
   waitpid(child, &status, 0);
   ASSERT_TRUE(closed) << "the first start never closed its options";
-  // The second start of the same folder: the size chosen is there.
+  // The second start of the same folder: the size chosen is there, and is
+  // the display's.
   int32_t width = -1, window = -1;
+  uint32_t shownWidth = 0, shownHeight = 0;
   bool seen = false;
   drovak::testing::GameRigOptions options{kKillScratch, "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""};
   options.developer = false;
@@ -338,12 +345,138 @@ TEST(OptionsGame, ASettingChangedStaysThroughAKill) {
     if (seen || drovak::testing::gameBusy() || !mainMenu()) return;
     vekCfgGetInt(VEKCFG_APP, "VideoRace", "XResolution", &width);
     vekCfgGetInt(VEKCFG_APP, "Video", "VIDEO_RunInWindow", &window);
+    drovak::testing::grabFrame(&shownWidth, &shownHeight);
     seen = true;
     drovak::testing::closeGame();
   });
   ASSERT_TRUE(seen);
   EXPECT_EQ(width, kSmallWidth);
   EXPECT_EQ(window, 0) << "the default as the first start left it";
+  EXPECT_EQ(shownWidth, uint32_t(kSmallWidth)) << "the display chosen holds at the next start";
+  EXPECT_EQ(shownHeight, uint32_t(kSmallHeight));
+}
+
+// ---- pages left as they were --------------------------------------------------------------
+
+// The options opened and closed once (the settings file then holds what the
+// game keeps), the folder's bytes taken; then every page looked at, nothing
+// changed, the screen closed: the configuration folder is as it was, byte
+// for byte (the game's log aside, which the run writes to).
+TEST(OptionsGame, PagesLeftAsTheyWereTouchNoFile) {
+  struct Seen {
+    MenuKeys keys;
+    int32_t step = 0, frames = 0, page = 0, upFor = 0;
+    drovak::testing::FolderBytes before, after;
+    std::string lost;
+  } s;
+  std::string config;
+  const auto folder = [&config] {
+    drovak::testing::FolderBytes bytes = drovak::testing::folderBytes(config);
+    bytes.erase(GM_LOG_FILE);
+    return bytes;
+  };
+  drovak::testing::GameRigOptions options{"optionspages", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""};
+  options.developer = false;
+  drovak::testing::runGame(options, [&](inp8Script& keyboard) {
+    if (++s.frames > kGiveUp) {
+      s.lost = "gave up at step " + std::to_string(s.step);
+      return drovak::testing::closeGame();
+    }
+    if (!s.keys.release(keyboard) || drovak::testing::gameBusy() || s.step > 4) return;
+    config = gmcConfigFolder();
+    switch (s.step) {
+      case 0:
+      case 2:  // the options from the main menu
+        if (s.keys.settled(mainMenu(), kSettle) &&
+            s.keys.focusAndPress(keyboard, top(), gmpDlgFindItem(top(), GM_CLASS_BUTTON, UI_MAIN_MENU_OPTIONS))) {
+          if (s.step == 2) s.before = folder();
+          s.keys.restart();
+          ++s.step;
+        }
+        return;
+      case 1:  // closed at once
+        if (s.keys.settled(optionsOn(UI_OPTIONS_TAB_VIDEO), kSettle) &&
+            s.keys.focusAndPress(keyboard, top(), gmrFindBackButton(top()))) {
+          s.keys.restart();
+          ++s.step;
+        }
+        return;
+      case 3: {  // every page, then back
+        const int32_t tab = UI_OPTIONS_TAB_VIDEO + s.page;
+        if (s.page < UI_OPTIONS_TABS) {
+          if (!optionsOn(tab)) {
+            if (s.upFor++ % 100 == 0) clickAt(gmrFindMenuButton(top(), s.page));
+            return;
+          }
+          if (s.keys.settled(true, kSettle)) {
+            ++s.page;
+            s.upFor = 0;
+            s.keys.restart();
+          }
+          return;
+        }
+        if (s.keys.focusAndPress(keyboard, top(), gmrFindBackButton(top()))) {
+          s.keys.restart();
+          ++s.step;
+        }
+        return;
+      }
+      case 4:
+        if (!s.keys.settled(mainMenu(), kSettle)) return;
+        s.after = folder();
+        ++s.step;
+        drovak::testing::closeGame();
+        return;
+    }
+  });
+  ASSERT_EQ(s.step, 5) << s.lost;
+  EXPECT_FALSE(s.before.empty());
+  EXPECT_EQ(drovak::testing::folderChanges(s.before, s.after), "");
+}
+
+// ---- the display chosen, back in the menus after a race ------------------------------------
+
+// A race of the test level (in a process of its own: the program keeps the
+// last -map). In the race the player's display changes as the
+// options leave it (640 x 480 in a window, then the re-apply their close
+// asks for); the race then ends to the main menu, whose frames keep that
+// display: the choice holds until the player changes it.
+TEST(OptionsGame, TheDisplayChosenHoldsInTheMenusAfterARace) {
+  struct Seen {
+    int32_t step = 0, frames = 0, waited = 0;
+    uint32_t raceWidth = 0, width = 0, height = 0, window = 0;
+  } s;
+  drovak::testing::GameRigOptions options{
+      "optionsrace", DEMO_TEST_DB, kStepMs, 5, drovak::testing::GameRenderer::kGl, ""};
+  drovak::testing::MenuKeys keys;
+  drovak::testing::runGame(options, [&](inp8Script&) {
+    if (++s.frames > kGiveUp) return drovak::testing::closeGame();
+    if (drovak::testing::gameBusy() || s.step > 2) return;
+    uint32_t w = 0, h = 0;
+    if (s.step == 0) {
+      if (!gmGetPlayerInst(0)) return;
+      vekCfgSetInt(VEKCFG_APP, "VideoRace", "XResolution", kSmallWidth);
+      vekCfgSetInt(VEKCFG_APP, "VideoRace", "YResolution", kSmallHeight);
+      vekCfgSetInt(VEKCFG_APP, "Video", "VIDEO_RunInWindow", 1);
+      gmpPostMessage(gmpFindAddress(GM_ADR_SYSTEM, 0), GM_MSG_REOPEN_DEVICE.number, 0, 0, nullptr);
+      s.step = 1;
+    } else if (s.step == 1) {
+      drovak::testing::grabFrame(&w, &h);
+      if (w == uint32_t(kSmallWidth) || ++s.waited > 400) {
+        s.raceWidth = w;
+        s.step = gmfUnloadScene(GM_UNLOAD_MAIN_MENU) == 1 ? 2 : 3;
+      }
+    } else if (!gmpFindAddress(GM_ADR_UNLOAD, 0) && keys.settled(mainMenu(), kSettle)) {
+      drovak::testing::grabFrame(&s.width, &s.height);
+      s.window = rhwGetRenderFlags(RHW_REQ_WINDOW);
+      s.step = 3;
+      drovak::testing::closeGame();
+    }
+  });
+  EXPECT_EQ(s.raceWidth, uint32_t(kSmallWidth)) << "the race took the display";
+  EXPECT_EQ(s.width, uint32_t(kSmallWidth)) << "the menus after the race";
+  EXPECT_EQ(s.height, uint32_t(kSmallHeight));
+  EXPECT_NE(s.window, 0u) << "in a window";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // texts; every page's values stored when it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -43,12 +44,16 @@ struct Mode {
 std::vector<Mode> g_modes;
 rhwDRIVER g_driver;
 std::vector<rhwMODE> g_records;
-int32_t driverProc(int32_t, void*, uintptr_t) { return 1; }
+std::vector<float> g_gammaSent;  // the gamma values the driver was sent
+int32_t driverProc(int32_t command, void* data, uintptr_t) {
+  if (command == RHW_CMD_GAMMA && data) g_gammaSent.push_back(*static_cast<const float*>(data));
+  return 1;
+}
 int driverFound() { return 1; }
 int32_t driverList(rhwDRIVER** out, int32_t) {
   g_driver = rhwDRIVER{};
   std::snprintf(g_driver.name, sizeof g_driver.name, "%s", "scripted modes");
-  g_driver.caps = RHW_CAPS_USABLE | RHW_CAPS_WINDOW;
+  g_driver.caps = RHW_CAPS_USABLE | RHW_CAPS_WINDOW | RHW_CAPS_GAMMA;
   g_driver.proc = driverProc;
   g_records.clear();
   for (const Mode& m : g_modes) g_records.push_back({m.width, m.height, 0u, m.bpp, m.refresh, 0u});
@@ -85,11 +90,12 @@ void setInt(const char* section, const char* key, int32_t value) {
 
 class Options : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), textures()))
-        << ui.failure();
+  void SetUp() override { start(true, textures()); }
+  // The harness with the screens' layout or without, and the textures given.
+  void start(bool laidOut, const std::vector<std::string>& given) {
+    ASSERT_TRUE(ui.start(::testing::UnitTest::GetInstance()->current_test_info()->name(), given)) << ui.failure();
     ASSERT_TRUE(ui.addMenuControls()) << ui.failure();
-    ui.layOutEveryScreen();
+    if (laidOut) ui.layOutEveryScreen();
     setInt("VideoRace", "XResolution", 800);
     setInt("VideoRace", "YResolution", 600);
     setInt("VideoRace", "BPP", 32);
@@ -212,8 +218,15 @@ TEST_F(Options, OnlySixteenBitModesGiveOneDepthAndTheirWindows) {
   EXPECT_EQ(getInt("Video", "VIDEO_RunInWindow"), 1);
 }
 
+// The gamma as a player moves it (the pointer over the slider, a click on
+// its right arrow: one step of 20): the open device's driver is sent
+// value / 100 at once. With Gamma_Changes 0 the slider takes no pointer,
+// nothing is sent and the setting stays.
 TEST_F(Options, GammaAppliesAtOnceAndIsStoredOnlyWhileItMayChange) {
   useModes({{800, 600, 32, 60, true}});
+  int window = 0;  // any surface: the scripted driver draws nothing
+  ASSERT_EQ(rhwRequestMode(&g_records[0], &window, 0), 1);
+  ASSERT_EQ(rhwInitHW(), 1);
   for (int32_t changes : {1, 0}) {
     SCOPED_TRACE(changes);
     setInt(nullptr, UI_GAMMA_CHANGES, changes);
@@ -221,11 +234,24 @@ TEST_F(Options, GammaAppliesAtOnceAndIsStoredOnlyWhileItMayChange) {
     gmpDIALOG* d = open();
     ASSERT_TRUE(d);
     gmpADDRESS* gamma = sliderOf(d, UI_OPT_VIDEO_GAMMA);
+    ASSERT_TRUE(gamma);
     EXPECT_EQ(focusable(gamma), changes != 0);
-    gmrSliderSetPos(gamma, 140);
+    g_gammaSent.clear();
+    const float rightArrow[2] = {gamma->rect.x1 - 0.002f, (gamma->rect.y0 + gamma->rect.y1) * 0.5f};
+    const int32_t shown = gmrSliderGetPos(gamma);
+    gmpSend(gamma, GM_MSG_CURSOR_ENTER, nullptr, nullptr);
+    gmpSend(gamma, GM_MSG_LEFT_DOWN, rightArrow, nullptr);
+    EXPECT_EQ(gmrSliderGetPos(gamma), changes ? 110 : shown);
+    if (changes) {
+      ASSERT_EQ(g_gammaSent.size(), 1u);
+      EXPECT_FLOAT_EQ(g_gammaSent[0], 1.1f);
+    } else {
+      EXPECT_TRUE(g_gammaSent.empty()) << g_gammaSent.front();
+    }
     close(d);
-    EXPECT_EQ(getInt("Video", "VIDEO_Gamma"), changes ? 140 : 90);
+    EXPECT_EQ(getInt("Video", "VIDEO_Gamma"), changes ? 110 : 90);
   }
+  rhwTermHW();
 }
 
 TEST_F(Options, FrameLimitItemsAndAValueNoneOfThemHas) {
@@ -428,6 +454,62 @@ TEST_F(Options, QuickChatTextsAreReadAndWrittenBack) {
   char stored[128] = "";
   ASSERT_TRUE(vekCfgGetString(VEKCFG_APP, "ChatMessages", "Message7", stored, sizeof stored));
   EXPECT_EQ(std::string(stored), std::string(UI_OPT_CHAT_LENGTH, 'x'));
+}
+
+// ---- a page that did not start ---------------------------------------------------------
+
+// The user settings as the settings file would hold them, byte for byte.
+std::vector<uint8_t> settingsBytes() {
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(_veksWriteMemory(VEKCFG_APP, &bytes), 1);
+  return bytes;
+}
+
+// A page whose start failed (a layout key or a picture missing) showed no
+// settings: leaving it, by another tab or by closing the screen, stores
+// nothing. The quick-chat texts and the cockpit's switches stay as they were.
+class OptionsPageThatFailed : public Options {
+ protected:
+  void SetUp() override {}
+};
+
+TEST_F(OptionsPageThatFailed, StoresNothingWhenLeft) {
+  std::vector<std::string> noCockpitPicture = textures();
+  noCockpitPicture.erase(std::find(noCockpitPicture.begin(), noCockpitPicture.end(), UI_OPT_COCK_ALL));
+  const struct {
+    const char* why;
+    bool laidOut;
+    std::vector<std::string> textures;
+    int32_t tab;
+    bool byTab;  // left for another tab, else by closing the screen
+  } cases[] = {
+      {"the quick-chat layout missing", false, textures(), UI_OPTIONS_TAB_CHAT, false},
+      {"the quick-chat layout missing", false, textures(), UI_OPTIONS_TAB_CHAT, true},
+      {"the cockpit picture missing", true, noCockpitPicture, UI_OPTIONS_TAB_COCKPIT, false},
+      {"the cockpit layout missing", false, textures(), UI_OPTIONS_TAB_COCKPIT, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.why) + (c.byTab ? ", left by a tab" : ", left by closing"));
+    start(c.laidOut, c.textures);
+    for (const char* key : {"ShowList", "ShowMap", "DirectArrow"}) setInt("Cockpit", key, 1);
+    setInt("Player", "AutoChatPrior", 1);
+    gmpDIALOG* d = open(c.tab);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(gmrOptionsCurrentPage(), c.tab);
+    const std::vector<uint8_t> before = settingsBytes();
+    if (c.byTab) switchTo(d, UI_OPTIONS_TAB_SOUND);
+    else close(d);
+    EXPECT_TRUE(settingsBytes() == before) << "the settings changed";
+    char text[UI_OPT_CHAT_LENGTH + 1] = "";
+    vekCfgGetString(VEKCFG_APP, "ChatMessages", "Message1", text, sizeof text);
+    EXPECT_STREQ(text, "Good luck!");
+    EXPECT_EQ(getInt("Cockpit", "ShowMap"), 1);
+    bool failed = false;
+    for (const std::string& r : ui.framework.reports.all)
+      failed = failed || r.find("Options: the") != std::string::npos;
+    EXPECT_TRUE(failed) << "the page did start";
+    TearDown();
+  }
 }
 
 // ---- the screen ------------------------------------------------------------------------
