@@ -49,6 +49,9 @@ int32_t clampPrefix(int32_t prefix, const char* text) {
   return prefix < 0 ? 0 : prefix > length ? length : prefix;
 }
 
+// A player's colour as lines show it: opaque, as the lobby's own rows.
+uint32_t playerColour(int32_t index) { return 0xFF000000u | gmPlayerGetColor(index); }
+
 bool networkRace() {
   const int32_t mode = gmGetGameMode();
   return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
@@ -147,7 +150,7 @@ void gmrChatPostLocal(int32_t kind, const char* text) {
     return;
   }
   const auto prefix = static_cast<int32_t>(std::strlen(local.name)) + 1;
-  gmrChatPostEx(kind, prefix, gmPlayerGetColor(local.colour), "%s>%s", local.name, text);
+  gmrChatPostEx(kind, prefix, playerColour(local.colour), "%s>%s", local.name, text);
 }
 
 int32_t gmrChatHistoryAddLocal(const gmrCHATMSG* record, uint32_t colour, int32_t kind) {

@@ -14,6 +14,7 @@
 #include "game/gm.h"
 #include "race/world/world.h"
 #include "testing/chatbytes.h"
+#include "testing/lobbyfake.h"
 #include "testing/uiharness.h"
 #include "tools/strtab_writer.h"
 #include "ui/chat/ui_chat.h"
@@ -187,6 +188,26 @@ TEST_F(Chat, NetworkRecordsGoInWithTheirOwnColoursOrAreDropped) {
   EXPECT_EQ(gmrChatReceive(b.data(), UI_CHAT_RECORD_SIZE - 1), 0);
   EXPECT_EQ(gmrChatHistoryCount(), 1);
   EXPECT_TRUE(ui.framework.reports.error("CHAT: a chat record of 75 bytes dropped"));
+}
+
+// A line the local player types shows its name in the player's colour,
+// opaque, before the white text.
+TEST_F(Chat, ALocalLineShowsItsNameInThePlayersColour) {
+  LobbyFake lobby;
+  lobby.players = {lobbyPlayer("AB", 3)};
+  ASSERT_TRUE(lobby.install());
+  gmpADDRESS* c = console(1, 0, 10, 3, UI_CHAT_PLAIN);
+  ASSERT_TRUE(c);
+  gmrChatPostLocal(0, "CD");
+  ui.frame(kFrameMs);
+  const std::vector<DrawnQuad> g = glyphs();
+  ASSERT_EQ(g.size(), 4u);  // A, B (the prefix with the '>', which draws nothing), C, D
+  const uint32_t colour = gmPlayerGetColor(3) & 0xFFFFFFu;
+  ASSERT_NE(colour, 0xFFFFFFu);
+  EXPECT_EQ(g[0].colour & 0xFFFFFFu, colour);
+  EXPECT_EQ(g[0].colour >> 24, g[3].colour >> 24);  // as opaque as the white text
+  EXPECT_GT(g[0].colour >> 24, 0u);
+  EXPECT_EQ(g[3].colour & 0xFFFFFFu, 0xFFFFFFu);
 }
 
 TEST_F(Chat, KindAboveTheLimitStaysInTheHistoryOnly) {
