@@ -112,6 +112,7 @@ struct netPLAYER {
   p8Id id;  // kept when the record goes out of use
   int32_t latencyMs;
   uint32_t lastProbeMs;
+  int32_t probeOpen;  // the last probe is not answered yet
   // A p8PlayerInfo as the peer fills it, its name and data pointing into the
   // buffer; the local player's own change puts the name at netInfoNameOffset
   // and the data at netInfoDataOffset.

@@ -5,6 +5,7 @@
 // that turns session and player events into the lobby's messages.
 // Depends on the network library (blocks, sessions, players), the game's
 // network table, the settings store and the player profiles.
+#include <algorithm>
 #include <cstring>
 
 #include "core/framework/vek.h"
@@ -564,17 +565,21 @@ int32_t gmRaceNet_SendTimedToAllEx(uint32_t id, int32_t baseMs, int32_t value) {
                  static_cast<int>(GM_RACENET_TIMED_ID_MAX));
     return 0;
   }
-  int32_t latency[GM_RACENET_MAX_PLAYERS] = {};
-  int32_t highest = 0;
+  // Each latency within the session's lag limit, itself at most the
+  // library's bound: one player's word cannot hold the others' start.
+  const int64_t lag = clampTo(lobby().state.maxLag, 0, NET_LATENCY_MAX_MS);
+  int64_t latency[GM_RACENET_MAX_PLAYERS] = {};
+  int64_t highest = 0;
   for (int32_t i = 0; i < lobby().state.count; ++i) {
     auto* handle = static_cast<netPLAYER*>(lobby().state.players[i].player);
-    latency[i] = handle ? netPlayerGetLatencyMS(handle) : 0;
+    latency[i] = std::clamp<int64_t>(handle ? netPlayerGetLatencyMS(handle) : 0, 0, lag);
     if (latency[i] > highest) highest = latency[i];
   }
   int32_t all = 1;
   for (int32_t i = 0; i < lobby().state.count; ++i) {
     uint8_t body[GM_RACENET_TIMED_SIZE];
-    lePutI32(body, baseMs + highest - latency[i]);
+    const int64_t delay = std::clamp<int64_t>(int64_t{baseMs} + highest - latency[i], 0, GM_NET_DELAY_MAX_MS);
+    lePutI32(body, static_cast<int32_t>(delay));
     lePutI32(body + 4, value);
     const gmnSEND_REQ request{
         lobby().state.players[i].player, static_cast<int32_t>(id), body, sizeof body, GM_RACENET_SEND_FAST, 0};

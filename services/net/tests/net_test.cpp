@@ -344,8 +344,9 @@ TEST_F(NetFake, TheProbeNeverReachesTheGame) {
   }
 }
 
-// Latency is half the round trip on unsigned 32-bit times, the clock's wrap
-// included; an answer alone queues no event, so dispatch reports empty pools.
+// Latency is half the round trip of the player's last probe, on unsigned
+// 32-bit times, the clock's wrap included; an answer alone queues no event,
+// so dispatch reports empty pools.
 TEST_F(NetFake, AProbeAnswerSetsHalfTheRoundTrip) {
   start();
   host();
@@ -353,15 +354,44 @@ TEST_F(NetFake, AProbeAnswerSetsHalfTheRoundTrip) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(netPlayerGetLatencyMS(p), 0);
   struct Case {
-    uint32_t echoed, received, latency;
-  } cases[] = {{4760, 5000, 120}, {0xFFFFFF00u, 0x20, 0x90}, {5000, 5001, 0}, {5000, 5000, 0}};
+    uint32_t sent, received, latency;
+  } cases[] = {{64760, 65000, 120}, {0xFFFFFF00u, 0x20, 0x90}, {15000, 15001, 0}, {30000, 30000, 0}};
   for (const Case& c : cases) {
+    setNowMs(c.sent);
+    netSystemTick();  // the probe of the period, sent at c.sent
     setNowMs(c.received);
-    fake().deliverReceive(7, probeBytes(NET_PROBE_TAG, NET_PROBE_ANSWER, c.echoed), 0);
+    fake().deliverReceive(7, probeBytes(NET_PROBE_TAG, NET_PROBE_ANSWER, c.sent), 0);
     uint32_t size = 0;
     EXPECT_EQ(netSystemDispatch(&size), 1);
-    EXPECT_EQ(netPlayerGetLatencyMS(p), static_cast<int32_t>(c.latency)) << c.echoed;
+    EXPECT_EQ(netPlayerGetLatencyMS(p), static_cast<int32_t>(c.latency)) << c.sent;
   }
+}
+
+// A peer answers with a time of its own: later than the probe's (a round
+// trip of 2^32 - 1 ms), earlier, or the probe's answered twice. Only the
+// first answer to the last probe counts, and at most NET_LATENCY_MAX_MS.
+TEST_F(NetFake, OnlyTheAnswerToTheLastProbeCountsAndALatencyIsBounded) {
+  start();
+  setNowMs(100000);
+  host();
+  netPLAYER* p = addPlayer(7);  // probed at 100000
+  ASSERT_NE(p, nullptr);
+  const auto answer = [&](uint32_t echoed, uint32_t at) {
+    setNowMs(at);
+    fake().deliverReceive(7, probeBytes(NET_PROBE_TAG, NET_PROBE_ANSWER, echoed), 0);
+    uint32_t size = 0;
+    EXPECT_EQ(netSystemDispatch(&size), 1);
+    return netPlayerGetLatencyMS(p);
+  };
+  EXPECT_EQ(answer(100001, 100040), 0);  // a time after the probe's
+  EXPECT_EQ(answer(99000, 100040), 0);   // before it
+  EXPECT_EQ(answer(100000, 100040), 20);
+  EXPECT_EQ(answer(100000, 100400), 20);  // the same probe answered again
+  // A probe answered as late as a peer likes is a latency of the bound.
+  setNowMs(110001);
+  netSystemTick();
+  EXPECT_EQ(answer(110001, 119000), NET_LATENCY_MAX_MS);
+  EXPECT_LE(NET_LATENCY_MAX_MS, 5000);
 }
 
 // A new player is probed at once (the local one too); after that only when
