@@ -335,7 +335,8 @@ class p8Peer {
   // SetSendInterval). Unguaranteed sends not gone within the time-out (0:
   // P8_SEND_DEFAULT_TIMEOUT_MS) are dropped; a guaranteed send with time-out
   // 0 never expires. P8_OK once queued; SEND_COMPLETE (unless NOCOMPLETE)
-  // then too.
+  // then too. A message holds 1 to P8_MAX_USER_DATA bytes (an empty one is
+  // no message: P8_ERR_INVALIDPARAM).
   virtual p8Result SendTo(p8Id target, const void* data, uint32_t size, uint32_t timeoutMs, p8Handle* handle,
                           uint32_t flags) = 0;
   virtual p8Result ReturnBuffer(p8Buffer buffer, uint32_t flags) = 0;

@@ -1684,7 +1684,7 @@ p8Result EnetPeer::GetPeerInfo(p8Id id, p8PlayerInfo* buffer, uint32_t* size, ui
 
 p8Result EnetPeer::SendTo(p8Id target, const void* data, uint32_t size, uint32_t timeoutMs, p8Handle* handle,
                           uint32_t flags) {
-  if (size > P8_MAX_USER_DATA || (size && !data)) return P8_ERR_INVALIDPARAM;
+  if (size == 0 || size > P8_MAX_USER_DATA || !data) return P8_ERR_INVALIDPARAM;
   std::lock_guard<std::mutex> lock(mu_);
   if (!initialized_) return P8_ERR_NOTINITIALIZED;
   if (mode_ != Mode::HOSTING && mode_ != Mode::JOINED) return P8_ERR_NOCONNECTION;

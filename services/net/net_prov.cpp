@@ -175,6 +175,7 @@ int32_t netSuppProvSelect(int32_t id, const netSETUP_DATA* setup) {
 // The frame's sends (the last frame's and the probes) leave together.
 void netSystemTick() {
   NetSystem& sys = netCurrent();
+  _netShareNewFrame(sys);
   if (!sys.active) return;
   const uint32_t now = winTimeMs();
   for (netPLAYER& p : sys.active->players)

@@ -220,6 +220,28 @@ TEST(Play8Rogue, AClientsBatchIsStampedAndABadOneDropsIt) {
   stillTalking(h, c, "after the batch");
 }
 
+// One 513-byte batch of 255 empty items would be 255 messages of nothing for
+// every peer: the batch is refused whole and its sender dropped.
+TEST(Play8Rogue, ABatchOfEmptyItemsIsRefusedAndItsSenderDropped) {
+  TestPeer h, c;
+  RawClient raw;
+  const uint32_t rawId = rawBeside(h, c, raw);
+  ASSERT_NE(rawId, 0u);
+  std::vector<uint8_t> empties = {p8wire::KIND_BATCH, 0, 255};
+  for (int i = 0; i < 255; i++) empties.insert(empties.end(), {0, 0});  // to every player, no bytes
+  ASSERT_EQ(empties.size(), 513u);
+  const size_t hostBefore = h.count(P8_MSG_RECEIVE), clientBefore = c.count(P8_MSG_RECEIVE);
+  raw.sendBytes(empties);
+  EXPECT_TRUE(raw.pump([&] { return raw.disconnected; }));
+  EXPECT_TRUE(
+      h.waitFor([&](const std::vector<Event>& ev) { return hasDestroy(ev, rawId, P8_DESTROY_CONNECTIONLOST); }));
+  EXPECT_EQ(h.count(P8_MSG_RECEIVE), hostBefore);
+  EXPECT_EQ(c.count(P8_MSG_RECEIVE), clientBefore);
+  stillTalking(h, c, "after the empty items");
+  // Nor can a peer send an empty message of its own.
+  EXPECT_EQ(h.peer->SendTo(c.localId(), "", 0, 0, nullptr, P8_SEND_GUARANTEED), P8_ERR_INVALIDPARAM);
+}
+
 TEST(Play8Rogue, OversizedPacketsAreDropped) {
   p8PeerOptions o = testOptions();
   o.peerTimeoutMs = 1500;
