@@ -46,8 +46,9 @@ constexpr int32_t QUICK_CHAT_MAX = 64;  // a quick-chat text is up to 60 charact
 
 int32_t g_paused = 0;
 int32_t g_wasPaused = 0;
-// The session-lost notice is up: its close (result UI_TEXT_INRACE_QUIT, which the
-// host's restart notice shares) ends the session.
+// The session-lost notice is up: the host's timed commands leave it to
+// decide. Its close (result UI_TEXT_INRACE_QUIT, which the waits for the
+// other players share) ends the session.
 int32_t g_sessionNotice = 0;
 const INPActionMap* g_testKeys = nullptr;
 
@@ -298,9 +299,14 @@ int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
       if (menuAction(d, GM_MSG_MENU_ACTIONS.read(param))) return 0;
       break;
     case GMR_MSGBOX_RESULT:
+      // The session-lost notice, or a wait for the other players (the start,
+      // the host's race again or back) given up: the session ends and the
+      // menus come back, wherever the notice was opened.
       if (const int32_t* result = GMR_MSGBOX_RESULT.read(param);
-          result && *result == UI_TEXT_INRACE_QUIT && g_sessionNotice) {
+          result && *result == UI_TEXT_INRACE_QUIT && (g_sessionNotice || netMode())) {
         g_sessionNotice = 0;
+        gmpKillTimer(self, GMR_NET_RACEAGAIN.number);  // a wait given up does not come back
+        gmpKillTimer(self, GMR_NET_BACK.number);
         sessionClosed();
       }
       return 1;

@@ -15,6 +15,7 @@
 #include "core/framework/vekstr.h"
 #include "game/gamedata.h"
 #include "game/gm.h"
+#include "game/gm_texts.h"
 #include "game/settings/gm_layout.h"
 #include "modeldb/mod.h"
 #include "services/net/net.h"
@@ -171,6 +172,19 @@ class RaceHud : public ::testing::Test {
                              0,
                              0};
     gmpSend(hud->self, message, reinterpret_cast<vekPtrInt>(&record), nullptr);
+  }
+  // The notice over the HUD opened, then its one button (Enter): until the
+  // HUD is on top again.
+  void acceptTheNotice(gmpDIALOG* hud) {
+    for (int32_t i = 0; i < 4; ++i) {  // opened
+      ui.frame(125);
+      ui.drawScreen();
+    }
+    ui.menuActions({GM_MENU_ACCEPT});
+    for (int32_t i = 0; i < 8 && gmpGetTopDialog() != hud; ++i) {
+      ui.frame(125);
+      ui.drawScreen();
+    }
   }
   // The language table with these texts.
   void texts(const std::vector<StrTabEntry>& entries) {
@@ -480,16 +494,8 @@ TEST_F(RaceHud, SessionLostNoticeClosedEndsTheSession) {
     const int32_t reason = 3;
     gmpSend(hud->self, GMR_NET_SESSION, &reason, nullptr);
     ASSERT_NE(gmpGetTopDialog(), hud);
-    for (int32_t i = 0; i < 4; ++i) {  // opened
-      ui.frame(125);
-      ui.drawScreen();
-    }
     EXPECT_EQ(g_session.ends, 0);
-    ui.menuActions({GM_MENU_ACCEPT});
-    for (int32_t i = 0; i < 8 && gmpGetTopDialog() != hud; ++i) {
-      ui.frame(125);
-      ui.drawScreen();
-    }
+    acceptTheNotice(hud);
     ASSERT_EQ(gmpGetTopDialog(), hud);
     EXPECT_EQ(g_session.termLocal, 1);
     EXPECT_EQ(g_session.savedSettings, c.savedSettings);
@@ -497,6 +503,46 @@ TEST_F(RaceHud, SessionLostNoticeClosedEndsTheSession) {
     EXPECT_EQ(takeUnload(), GM_UNLOAD_MAIN_MENU);
     gmpPopDialog(hud, 0, 1, 1);
   }
+}
+
+// "Waiting for the other players": wherever it was opened over the HUD (the
+// start's synchronisation, a client's wait for the host's race again or
+// back), its button (Abort) ends the session and unloads to the menus; the
+// host's command pending then never acts.
+TEST_F(RaceHud, AbortOnTheWaitForTheOtherPlayersEndsTheSession) {
+  const struct {
+    const char* name;
+    int32_t mode;
+    uint32_t timed;  // the host's command waited for, 0 none
+  } cases[] = {
+      {"the start", GM_MODE_NET_SERVER, 0},
+      {"the start", GM_MODE_NET_CLIENT, 0},
+      {"race again", GM_MODE_NET_CLIENT, GMR_NET_RACEAGAIN.number},
+      {"back", GM_MODE_NET_CLIENT, GMR_NET_BACK.number},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_session = Session{};
+    g_restarts = 0;
+    gmSetGameMode(c.mode);
+    gmRaceFlags = GM_RACE_FLAG_RUNNING;
+    gmpDIALOG* hud = pushHud();
+    ASSERT_TRUE(hud);
+    if (c.timed) sendTimed(hud, c.timed, 3000);
+    else gmrMessageBox(hud, GM_TEXT_SYNC_WAIT, UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
+    ASSERT_NE(gmpGetTopDialog(), hud);
+    acceptTheNotice(hud);
+    ASSERT_EQ(gmpGetTopDialog(), hud);
+    EXPECT_EQ(g_session.termLocal, 1);
+    EXPECT_EQ(g_session.savedSettings, c.mode == GM_MODE_NET_SERVER ? 1 : 0);
+    EXPECT_EQ(g_session.ends, 1);
+    EXPECT_EQ(takeUnload(), GM_UNLOAD_MAIN_MENU);
+    ui.frames(40, 125);  // past the command's delay
+    EXPECT_EQ(g_restarts, 0);
+    EXPECT_EQ(takeUnload(), -1);
+    gmpPopDialog(hud, 0, 1, 1);
+  }
+  gmRaceFlags = 0;
 }
 
 // The host's back (18 -> 1027): when its delay has run out the lobby's
