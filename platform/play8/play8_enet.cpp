@@ -9,7 +9,8 @@
 // headers (some 50 bytes with IP and UDP) are paid once for all of them.
 // Sessions are open: anyone who reaches the port and speaks the protocol with
 // the right application and instance may join; the host checks the version,
-// the GUIDs and the player limit, and nothing else.
+// the GUIDs, the player limit and that the joiner's address and port is not
+// in the session already (one game, one socket), and nothing else.
 // Depends on ENet 1.3, POSIX (poll, eventfd, getifaddrs) and the crash
 // handler of platform/win (the service thread's stack).
 #include <enet/enet.h>
@@ -267,6 +268,7 @@ class EnetPeer final : public p8Peer {
 
   // Host side.
   void handleJoin(ENetPeer* peer, Conn* conn, const Message& m);
+  bool sameGameConnected(const ENetPeer* peer) const;
   bool relay(Conn* conn, p8Id to, uint32_t sendFlags, const uint8_t* data, uint32_t size);
   void dropConn(ENetPeer* peer);
   void removePlayer(p8Id id, uint32_t reason);
@@ -950,10 +952,22 @@ void EnetPeer::hostReceive(ENetPeer* peer, ENetPacket* packet) {
   }
 }
 
+// A game speaks from one socket: another connection from the same address
+// and port, in the session or joining, is that game again.
+bool EnetPeer::sameGameConnected(const ENetPeer* peer) const {
+  for (size_t i = 0; i < host_->peerCount; i++) {
+    const ENetPeer& other = host_->peers[i];
+    const Conn* c = static_cast<const Conn*>(other.data);
+    if (&other == peer || !c || c->state == Conn::REMOVED) continue;
+    if (other.address.host == peer->address.host && other.address.port == peer->address.port) return true;
+  }
+  return false;
+}
+
 void EnetPeer::handleJoin(ENetPeer* peer, Conn* conn, const Message& m) {
   const uint32_t limit = std::min(desc_.maxPlayers, P8_MAX_PLAYERS);
   if (m.version != p8wire::kVersion || m.application != desc_.application || m.instance != desc_.instance ||
-      players_.size() >= limit) {
+      players_.size() >= limit || sameGameConnected(peer)) {
     Message no;
     no.kind = p8wire::KIND_JOIN_REJECT;
     no.reason = static_cast<uint32_t>(P8_ERR_HOSTREJECTEDCONNECTION);
