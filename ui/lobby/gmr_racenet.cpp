@@ -90,19 +90,19 @@ void readSession(netSESSION* session) {
 }
 
 // A remote player's block read into its record; a refused block is logged
-// and leaves the record as it was.
-void readPlayer(gmRaceNet_PLAYER* p) {
+// and leaves the record as it was. A player that gave no name (yet) is
+// named by its place in the list, 1 the host: every notice and row names
+// somebody.
+void readPlayer(gmRaceNet_PLAYER* p, int32_t place) {
   auto* handle = static_cast<netPLAYER*>(p->player);
   const void* data = netPlayerGetDataPointer(handle);
   const uint32_t size = netPlayerGetDataSize(handle);
-  if (!data || !size) return;
   gmRaceNet_PLAYERBLOCK block{};
   char reason[sizeof(gmRaceNet_ANSWER::reason)];
-  if (!gmRaceNet_ReadPlayerBlock(data, size, &block, reason)) {
+  if (data && size && !gmRaceNet_ReadPlayerBlock(data, size, &block, reason))
     vekLogPrintf(2, "Lobby: the data of player %p refused: %s", p->player, reason);
-    return;
-  }
-  _gmRaceNetTakePlayer(block, p);
+  else if (data && size) _gmRaceNetTakePlayer(block, p);
+  if (!p->name[0]) vekFormat(p->name, sizeof p->name, "#%d", static_cast<int>(place + 1));
 }
 
 void playerCreated(netSESSION* session, netPLAYER* handle) {
@@ -115,8 +115,8 @@ void playerCreated(netSESSION* session, netPLAYER* handle) {
   record.state = GM_RACENET_REMOTE;
   record.player = handle;
   record.addrNum = -1;
-  readPlayer(&record);
   const int32_t listed = gmRaceNet_FindPlayerInListById(handle);
+  readPlayer(&record, listed >= 0 ? listed : lobby().state.count);
   if (listed >= 0) {
     lobby().state.players[listed] = record;
   } else if (lobby().state.count > 0 && lobby().state.count < listLimit()) {
@@ -128,7 +128,7 @@ void playerCreated(netSESSION* session, netPLAYER* handle) {
   gmpBroadcast(GMR_NET_PLAYER_JOINED, &record, 0);
 }
 
-void playerDestroyed(netSESSION* session, netPLAYER* handle) {
+void playerDestroyed(netSESSION* session, netPLAYER* handle, intptr_t reason) {
   if (!handle) return;
   if (lobby().state.count > 0 && lobby().state.players[0].player == handle) {
     lobby().state.players[0].player = nullptr;
@@ -137,7 +137,8 @@ void playerDestroyed(netSESSION* session, netPLAYER* handle) {
   if (handle == netSessionGetPlayerLocal(session)) return;
   const int32_t i = gmRaceNet_FindPlayerInListById(handle);
   if (i <= 0) return;
-  const gmRaceNet_PLAYER left = lobby().state.players[i];
+  gmRaceNet_PLAYER left = lobby().state.players[i];
+  if (reason == NET_DESTROY_CONNLOST) left.flags |= GM_RACENET_LOST;
   for (int32_t k = i; k + 1 < lobby().state.count; ++k) lobby().state.players[k] = lobby().state.players[k + 1];
   --lobby().state.count;
   lobby().state.players[lobby().state.count] = gmRaceNet_PLAYER{};
@@ -149,7 +150,7 @@ void playerChanged(netPLAYER* handle) {
   const int32_t i = gmRaceNet_FindPlayerInListById(handle);
   if (i < 0) return;
   gmRaceNet_PLAYER* p = &lobby().state.players[i];
-  if (p->state == GM_RACENET_REMOTE) readPlayer(p);
+  if (p->state == GM_RACENET_REMOTE) readPlayer(p, i);
   gmpBroadcast(GMR_NET_PLAYER_CHANGED, p, 0);
 }
 
@@ -617,7 +618,7 @@ void gmRaceNet_SystemCallback(uint32_t type, netSESSION* session, intptr_t a, in
       return;
     }
     case NET_EVENT_PLAYER_CREATE: playerCreated(session, reinterpret_cast<netPLAYER*>(a)); return;
-    case NET_EVENT_PLAYER_DESTROY: playerDestroyed(session, reinterpret_cast<netPLAYER*>(a)); return;
+    case NET_EVENT_PLAYER_DESTROY: playerDestroyed(session, reinterpret_cast<netPLAYER*>(a), b); return;
     case NET_EVENT_PLAYER_INFO: playerChanged(reinterpret_cast<netPLAYER*>(a)); return;
     default: return;
   }

@@ -21,7 +21,9 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/lobby/ui_lobby.h"
 #include "ui/race/ui_inrace.h"
+#include "ui/texts/ui_texts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -246,6 +248,17 @@ void sessionLost(gmpDIALOG* d, const int32_t* reason) {
       gmrMessageBox(d, gmrSessionNoticeText(reason ? *reason : 0), UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
 }
 
+// The host hears that a client's connection was lost mid-race (a leave on
+// purpose says so itself): every player still racing is told, as a client
+// is when the host goes.
+void playerLost(const gmRaceNet_PLAYER* p) {
+  if (!p || !(p->flags & GM_RACENET_LOST) || gmGetGameMode() != GM_MODE_NET_SERVER) return;
+  char name[sizeof p->name + 1] = "";
+  std::memcpy(name, p->name, sizeof p->name);
+  char line[UI_CHAT_TEXT_BUFFER];
+  gmrChatPost(0, "%s", gmrFormatText(line, sizeof line, UI_TEXT_PLAYER_LEFT, "%s", name));
+}
+
 void sessionClosed() {
   gmNet().gmRaceNet_TermLocalPlayer(gmPlayerGetCurrent());
   if (gmGetGameMode() == GM_MODE_NET_SERVER) gmNet().gmRaceNet_SaveSettings();
@@ -316,6 +329,7 @@ int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
     case GMR_NET_SESSION:
       if (d) sessionLost(d, GMR_NET_SESSION.read(param));
       return 1;
+    case GMR_NET_PLAYER_LEFT: playerLost(GMR_NET_PLAYER_LEFT.read(param)); return 1;
     case GMR_NET_RACEAGAIN:
     case GMR_NET_BACK:
       if (d) timed(d, message, GMR_NET_RACEAGAIN.read(param), self);

@@ -156,6 +156,36 @@ TEST_F(Lobby, PlayersJoinChangeAndLeaveInListOrder) {
   EXPECT_EQ(broadcasts().back().record.player, others[1]);
 }
 
+// A peer that joins without lobby data (or with an empty name) is named by
+// its place in the list, 1 the host, in its row and in the notice of its
+// joining; a name it publishes later takes the place. A player whose
+// connection was lost leaves with the mark that says so; one who left on
+// purpose without it.
+TEST_F(Lobby, ANamelessPlayerIsNamedByItsPlaceAndALostOneIsMarked) {
+  hostLobby({remoteRecord("Anna", 1)});
+  fake().players[12] = FakePlayerInfo{0, play8Wide(""), true, {}};  // no data at all
+  netPLAYER* bare = create(12);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_STREQ(gmRaceNet_GetPlayerName(2), "#3");
+  ASSERT_EQ(heardCount(GMR_NET_PLAYER_JOINED), 2u);
+  EXPECT_STREQ(broadcasts().back().record.name, "#3");
+  addRemote(13, remoteRecord("", 2));  // a block with an empty name
+  EXPECT_STREQ(gmRaceNet_GetPlayerName(3), "#4");
+  changeRemote(12, remoteRecord("Bert", 2));
+  EXPECT_STREQ(gmRaceNet_GetPlayerName(2), "Bert");
+  fake().deliverDestroy(12, P8_DESTROY_CONNECTIONLOST);
+  fake().deliverDestroy(11, P8_DESTROY_NORMAL);
+  pump();
+  std::vector<Heard> left;
+  for (const Heard& h : broadcasts())
+    if (h.message == GMR_NET_PLAYER_LEFT.number) left.push_back(h);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_STREQ(left[0].record.name, "Bert");
+  EXPECT_NE(left[0].record.flags & GM_RACENET_LOST, 0);
+  EXPECT_STREQ(left[1].record.name, "Anna");
+  EXPECT_EQ(left[1].record.flags & GM_RACENET_LOST, 0);
+}
+
 TEST_F(Lobby, ARefusedBlockLeavesTheRecordAndIsLogged) {
   hostLobby({remoteRecord("Anna", 1)});
   std::vector<uint8_t> bad = playerBytes(remoteRecord("Anna", 2));

@@ -26,6 +26,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/lobby/ui_lobby.h"
 #include "ui/race/ui_race.h"
 #include "ui/race/ui_race_testface.h"
 
@@ -543,6 +544,34 @@ TEST_F(RaceHud, AbortOnTheWaitForTheOtherPlayersEndsTheSession) {
     gmpPopDialog(hud, 0, 1, 1);
   }
   gmRaceFlags = 0;
+}
+
+// A client lost mid-race: the host tells everybody still racing (a chat
+// line naming it). A client that left on purpose said so itself, and a
+// client's HUD leaves the telling to the host.
+TEST_F(RaceHud, TheHostTellsWhenAClientIsLostMidRace) {
+  texts({{uint32_t(UI_TEXT_PLAYER_LEFT), 0, "%s has left"}});
+  const struct {
+    int32_t mode;
+    int32_t flags;
+    bool told;
+  } cases[] = {{GM_MODE_NET_SERVER, GM_RACENET_LOST, true},
+               {GM_MODE_NET_SERVER, 0, false},
+               {GM_MODE_NET_CLIENT, GM_RACENET_LOST, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.flags);
+    gmSetGameMode(c.mode);
+    gmrChatHistoryClear();
+    gmpDIALOG* hud = pushHud();
+    ASSERT_TRUE(hud);
+    gmRaceNet_PLAYER left{};
+    std::strcpy(left.name, "Bo");
+    left.flags = c.flags;
+    gmpSend(hud->self, GMR_NET_PLAYER_LEFT, &left, nullptr);
+    ASSERT_EQ(gmrChatHistoryCount(), c.told ? 1 : 0);
+    if (c.told) EXPECT_STREQ(gmrChatHistoryGet(0)->text, "Bo has left");
+    gmpPopDialog(hud, 0, 1, 1);
+  }
 }
 
 // The host's back (18 -> 1027): when its delay has run out the lobby's
