@@ -349,6 +349,12 @@ void carNetReceiveImpulse(carCAR_DATA* car, const gmnRECV_REC* message) {
     refused(car, "an impulse naming a car its sender does not drive");
     return;
   }
+  // The world's objects are the host's (a client's replicas only follow
+  // its snapshots): only the host pushes with one.
+  if (m.otherClass != CAR_CLASS_ID && !gmNet().gmnPlayerIsHost(message->player)) {
+    refused(car, "an impulse naming a world object from a player who does not host");
+    return;
+  }
   if (!withinReach(car, m.otherClass, m.otherNumber)) {
     refused(car, "an impulse from an object out of reach");
     return;

@@ -53,7 +53,9 @@ int32_t carNetSenderId(const gmnRECV_REC* message);
 void carNetReceiveState(carCAR_DATA* car, const gmnRECV_REC* message);
 // An impulse for the local player's car, applied (clamped) when the object
 // it names is here within contact reach of the car and did not push it
-// within 0.2 s (a pair the car cannot remember any more is refused).
+// within 0.2 s (a pair the car cannot remember any more is refused); a car
+// pushes only from the player who drives it, a world object only from the
+// session's host.
 void carNetReceiveImpulse(carCAR_DATA* car, const gmnRECV_REC* message);
 // A best lap of a network car from its player, into the race.
 void carNetReceiveSync(carCAR_DATA* car, const gmnRECV_REC* message);

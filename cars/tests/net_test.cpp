@@ -34,6 +34,7 @@ constexpr float kStep = 0.02f;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr int32_t kRogue = 2;  // lobby player 2 drives car 2, not car 1
+constexpr int32_t kHost = 1;   // lobby player 1 hosts the session
 constexpr uint32_t kStone = 'STNE';
 
 std::vector<std::string> g_log;
@@ -591,9 +592,10 @@ TEST_F(CarNet, PastTheNewestStateTheCarCoastsAndAHeldCarStays) {
 
 // ---- impulses ----------------------------------------------------------------------------
 
-// An impulse names the object that pushed: its taken only from an object
+// An impulse names the object that pushed: it is taken only from an object
 // this machine has within contact reach of the car (a car only from the
-// player who drives it), for the local player's own car, whole.
+// player who drives it, a world object only from the host, whose world it
+// is), for the local player's own car, whole.
 TEST_F(CarNet, ImpulsesReachTheLocalCarOnlyFromWhoeverMayPushIt) {
   const r3dV push = V(0.5f, 0.25f, 0);
   const Placed car1(CAR_CLASS_ID, 1, V(2, 0, 0)), stone(kStone, 4, V(0, 1, 1));
@@ -606,11 +608,12 @@ TEST_F(CarNet, ImpulsesReachTheLocalCarOnlyFromWhoeverMayPushIt) {
     bool applied;
   } cases[] = {
       {"car 1 beside, from its player", impulseBytes(CAR_CLASS_ID, 1, 0, push), 1, carKIND_PLAYER, true},
-      {"a stone beside, any player", impulseBytes(kStone, 4, 0, push), kRogue, carKIND_PLAYER, true},
-      {"a stone from afar", impulseBytes(kStone, 5, 0, push), kRogue, carKIND_PLAYER, false},
+      {"a stone beside, from the host", impulseBytes(kStone, 4, 0, push), kHost, carKIND_PLAYER, true},
+      {"a stone beside, from another player", impulseBytes(kStone, 4, 0, push), kRogue, carKIND_PLAYER, false},
+      {"a stone from afar, from the host", impulseBytes(kStone, 5, 0, push), kHost, carKIND_PLAYER, false},
       {"car 2 from afar, from its player", impulseBytes(CAR_CLASS_ID, 2, 0, push), kRogue, carKIND_PLAYER, false},
-      {"a stone not here", impulseBytes(kStone, 6, 0, push), kRogue, carKIND_PLAYER, false},
-      {"no other object", impulseBytes(CAR_NET_NO_CLASS, -1, 0, push), kRogue, carKIND_PLAYER, false},
+      {"a stone not here", impulseBytes(kStone, 6, 0, push), kHost, carKIND_PLAYER, false},
+      {"no other object", impulseBytes(CAR_NET_NO_CLASS, -1, 0, push), kHost, carKIND_PLAYER, false},
       {"the car itself", impulseBytes(CAR_CLASS_ID, 0, 0, push), 0, carKIND_PLAYER, false},
       {"car 1 named by another player", impulseBytes(CAR_CLASS_ID, 1, 0, push), kRogue, carKIND_PLAYER, false},
       {"car 1 named by a stranger", impulseBytes(CAR_CLASS_ID, 1, 0, push), 5, carKIND_PLAYER, false},
@@ -636,6 +639,7 @@ TEST_F(CarNet, ImpulsesReachTheLocalCarOnlyFromWhoeverMayPushIt) {
   }
   EXPECT_TRUE(logged("an impulse naming a car its sender does not drive"));
   EXPECT_TRUE(logged("an impulse from an object out of reach"));
+  EXPECT_TRUE(logged("an impulse naming a world object from a player who does not host"));
 }
 
 // How far "beside" reaches grows with the speeds: a car seen late by its
@@ -647,7 +651,7 @@ TEST_F(CarNet, ContactReachAllowsForWhatTheSenderSawLate) {
   for (const float speed : {0.0f, 20.0f}) {
     NetCar car(carKIND_PLAYER, 0);
     car.car->body.velocity = V(speed, 0, 0);
-    const gmnRECV_REC r = received(GM_NET_ID_CAR_IMPULSE, bytes, lobbyHandle(kRogue), 0);
+    const gmnRECV_REC r = received(GM_NET_ID_CAR_IMPULSE, bytes, lobbyHandle(kHost), 0);
     gmNet().carNetReceiveImpulse(car.car, &r);
     EXPECT_EQ(car.car->body.momentum.x, speed > 0.0f ? 1.0f : 0.0f) << speed;
   }
@@ -677,7 +681,7 @@ TEST_F(CarNet, TheGuardHoldsForEveryPairBeyondTheTenKept) {
   NetCar car(carKIND_PLAYER, 0);
   const auto push = [&](int32_t stone) {
     const std::vector<uint8_t> bytes = impulseBytes(kStone, stone, 0, V(1, 0, 0));
-    const gmnRECV_REC r = received(GM_NET_ID_CAR_IMPULSE, bytes, lobbyHandle(kRogue), 0);
+    const gmnRECV_REC r = received(GM_NET_ID_CAR_IMPULSE, bytes, lobbyHandle(kHost), 0);
     gmNet().carNetReceiveImpulse(car.car, &r);
     return car.car->body.momentum.x;
   };
