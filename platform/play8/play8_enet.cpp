@@ -214,6 +214,7 @@ class EnetPeer final : public p8Peer {
   void GetStats(p8Stats* stats) override;
   p8Result SetSendInterval(uint32_t ms) override;
   p8Result SimulateCut(uint16_t port) override;
+  p8Result SendProtocolBytes(const void* bytes, uint32_t size) override;
   p8Result Flush() override;
 
   int intercept(ENetHost* host);
@@ -1828,6 +1829,22 @@ p8Result EnetPeer::SimulateCut(uint16_t port) {
   if (!initialized_) return P8_ERR_NOTINITIALIZED;
   cut_ = true;
   cutPort_ = port;
+  return P8_OK;
+}
+
+p8Result EnetPeer::SendProtocolBytes(const void* bytes, uint32_t size) {
+  if (!bytes || size == 0 || size > p8wire::kMaxPacket) return P8_ERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!initialized_) return P8_ERR_NOTINITIALIZED;
+  if (!host_ || !server_ || mode_ != Mode::JOINED) return P8_ERR_NOCONNECTION;
+  flushLink(server_, serverLink_, nowMs());  // what was sent before goes first
+  ENetPacket* packet = enet_packet_create(bytes, size, ENET_PACKET_FLAG_RELIABLE);
+  if (!packet) return P8_ERR_OUTOFMEMORY;
+  if (enet_peer_send(server_, p8wire::kChannelReliable, packet) < 0) {
+    enet_packet_destroy(packet);
+    return P8_ERR_GENERIC;
+  }
+  enet_host_flush(host_);
   return P8_OK;
 }
 

@@ -159,6 +159,10 @@ void netSystemSetPeerOptions(const netPEER_OPTIONS* options);
 int32_t netSystemSetSendPeriod(uint32_t ms);
 // The bound port of the peer (0 without one).
 uint16_t netSystemGetLocalPort();
+// Not of the original set (tests of a peer that breaks the protocol, the
+// rogue tool's): bytes sent as a message of the peers' own protocol on this
+// client's connection to the host. 1, or 0 without one.
+int32_t netSystemSendProtocolBytes(const void* bytes, uint32_t size);
 
 // Several systems in one process (a host and clients side by side): every
 // call acts on the current one, the process's own unless another was chosen.

@@ -643,6 +643,11 @@ void netSystemSetPeerOptions(const netPEER_OPTIONS* options) {
   }
 }
 
+int32_t netSystemSendProtocolBytes(const void* bytes, uint32_t size) {
+  NetSystem& sys = netCurrent();
+  return sys.peer && sys.peerInitialised && sys.peer->SendProtocolBytes(bytes, size) == P8_OK ? 1 : 0;
+}
+
 uint16_t netSystemGetLocalPort() {
   NetSystem& sys = netCurrent();
   return sys.peer ? sys.peer->GetLocalPort() : 0;
