@@ -367,6 +367,9 @@ class p8Peer {
   // to cut both ways; the connection is then lost after the time-out.
   // P8_ERR_UNSUPPORTED for a peer without a link simulator.
   virtual p8Result SimulateCut(uint16_t port) = 0;
+  // The cable put back (tests of a link dark for a while): the simulator
+  // passes every sender's datagrams again.
+  virtual p8Result SimulateMend() = 0;
   // Not of the original set (tests of a peer that breaks the protocol):
   // bytes sent as they are, a message of the peers' protocol, on a
   // client's connection to the host (guaranteed). P8_ERR_NOCONNECTION
