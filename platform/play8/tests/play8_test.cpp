@@ -727,7 +727,8 @@ TEST(Play8Link, GuaranteedMessagesCrossSoonAfterBurstsOfLoss) {
     ASSERT_EQ(s.h->peer->SimulateMend(), P8_OK);
     const auto back = std::chrono::steady_clock::now();
     ASSERT_TRUE(client.waitCount(P8_MSG_RECEIVE, size_t(sent)));
-    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
+    const auto late =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
     // A resend at least every sixteenth of the time-out (187 ms), the delay
     // and the service's steps: under the second the doubled waits may take.
     EXPECT_LT(late.count(), 450) << "burst " << burst << ": the last came " << late.count()
@@ -930,4 +931,3 @@ TEST(Play8Batch, StaleUnguaranteedMessagesAreDropped) {
   ASSERT_TRUE(s.c[0]->waitFor([&](const std::vector<Event>& ev) { return hasReceive(ev, s.ids[0], "after"); }));
   EXPECT_FALSE(hasReceive(s.c[0]->snapshot(), s.ids[0], "stale"));
 }
-
