@@ -52,15 +52,20 @@ double value(const MachineOutcome& m, const char* key, double otherwise = -1) {
   return text.empty() ? otherwise : std::strtod(text.c_str(), nullptr);
 }
 
-// Every machine started its race within the timed start's window of the
-// host's start: the host gives each player the window less its latency, so
-// all start together when the message took no longer than the window. One
-// that took longer (ENet resent it twice through the loss) may start late
-// by what it lost, as its own clock of the message's arrival says.
+// Every machine's timed start ran out within the timed start's window of
+// the host's: the host gives each player the window less its latency, so
+// all run out together when the message took no longer than the window. One
+// that took longer (ENet resent it through the loss) may run out late by
+// what it lost, as its own clock of the message's arrival says. The race
+// then starts after the countdown, which each machine runs on its own
+// frames: a machine whose frames come late (a loaded computer) counts down
+// late, up to kCountdownSlack beyond the host's countdown.
+constexpr double kCountdownSlack = 1.0;
 void checkStart(const RaceOutcome& outcome, std::ostringstream& out) {
   const double window = GM_NET_START_DELAY_MS / 1000.0;
   const MachineOutcome& host = outcome.machines[0];
   const double hostHeard = value(host, "start_heard"), hostStart = value(host, "start_clock");
+  const double hostOut = hostHeard + value(host, "start_delay") / 1000.0;
   if (hostHeard < 0 || hostStart < 0) {
     out << "the host did not start its race by the timed start; ";
     return;
@@ -73,9 +78,14 @@ void checkStart(const RaceOutcome& outcome, std::ostringstream& out) {
       continue;
     }
     const double late = std::max(0.0, heard - hostHeard - window);
-    if (std::fabs(start - hostStart) > window + late)
-      out << "machine " << slot << ": started " << start - hostStart << " s from the host (its start message "
-          << heard - hostHeard << " s after the host's); ";
+    const double ranOut = heard + value(m, "start_delay") / 1000.0;
+    if (std::fabs(ranOut - hostOut) > window + late)
+      out << "machine " << slot << ": its timed start ran out " << ranOut - hostOut
+          << " s from the host's (its start message " << heard - hostHeard << " s after the host's); ";
+    const double countdown = (start - ranOut) - (hostStart - hostOut);
+    if (std::fabs(countdown) > kCountdownSlack)
+      out << "machine " << slot << ": started " << start - hostStart << " s from the host, its countdown "
+          << countdown << " s longer; ";
   }
 }
 
@@ -398,6 +408,10 @@ bool checkRace(const LaunchOptions& o, const RaceOutcome& outcome, std::string* 
     if (reportValue(m.report, "phase") != NETRACE_PHASE_DONE)
       out << who << "ended in phase " << reportValue(m.report, "phase") << "; ";
     if (reportValue(m.report, "finished") != "1") out << who << "did not finish; ";
+    // A link that carries the race is never dropped as lost (a finish would
+    // go with it: the others hold that car short of the line).
+    if (reportValue(m.report, "ended_reason") == std::to_string(NET_TERM_CONNLOST))
+      out << who << "its connection was lost; ";
     if (reportValue(m.report, "cars") != std::to_string(o.players))
       out << who << reportValue(m.report, "cars") << " cars; ";
     for (int32_t car = 0; car < o.players; ++car) {
