@@ -58,9 +58,11 @@ double value(const MachineOutcome& m, const char* key, double otherwise = -1) {
 // that took longer (ENet resent it through the loss) may run out late by
 // what it lost, as its own clock of the message's arrival says. The race
 // then starts after the countdown, which each machine runs on its own
-// frames: a machine whose frames come late (a loaded computer) counts down
-// late, up to kCountdownSlack beyond the host's countdown.
-constexpr double kCountdownSlack = 1.0;
+// frames: a machine whose frames come late (a loaded computer: four
+// sanitized games on two cores count down up to 1.3 s apart) counts down
+// late, up to kCountdownSlack beyond the host's countdown; a countdown that
+// waited for anything else (its own 4 s again) is far beyond.
+constexpr double kCountdownSlack = 2.5;
 void checkStart(const RaceOutcome& outcome, std::ostringstream& out) {
   const double window = GM_NET_START_DELAY_MS / 1000.0;
   const MachineOutcome& host = outcome.machines[0];
