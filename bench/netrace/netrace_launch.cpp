@@ -63,6 +63,9 @@ double value(const MachineOutcome& m, const char* key, double otherwise = -1) {
 // late, up to kCountdownSlack beyond the host's countdown; a countdown that
 // waited for anything else (its own 4 s again) is far beyond.
 constexpr double kCountdownSlack = 2.5;
+// The clocks of a message's arrival are read in a frame's pump: a frame or
+// two late on a loaded computer.
+constexpr double kHeardSlack = 0.1;
 void checkStart(const RaceOutcome& outcome, std::ostringstream& out) {
   const double window = GM_NET_START_DELAY_MS / 1000.0;
   const MachineOutcome& host = outcome.machines[0];
@@ -81,7 +84,7 @@ void checkStart(const RaceOutcome& outcome, std::ostringstream& out) {
     }
     const double late = std::max(0.0, heard - hostHeard - window);
     const double ranOut = heard + value(m, "start_delay") / 1000.0;
-    if (std::fabs(ranOut - hostOut) > window + late)
+    if (std::fabs(ranOut - hostOut) > window + late + kHeardSlack)
       out << "machine " << slot << ": its timed start ran out " << ranOut - hostOut
           << " s from the host's (its start message " << heard - hostHeard << " s after the host's); ";
     const double countdown = (start - ranOut) - (hostStart - hostOut);
