@@ -9,7 +9,8 @@
 // headers (some 50 bytes with IP and UDP) are paid once for all of them.
 // Sessions are open: anyone who reaches the port and speaks the protocol with
 // the right application and instance may join; the host checks the version,
-// the GUIDs and the player limit, and nothing else.
+// the GUIDs, the player limit and that the joiner's address and port is not
+// in the session already (one game, one socket), and nothing else.
 // Depends on ENet 1.3, POSIX (poll, eventfd, getifaddrs) and the crash
 // handler of platform/win (the service thread's stack).
 #include <enet/enet.h>
@@ -47,6 +48,9 @@ constexpr size_t kClientConnections = 2;
 constexpr int kServiceMs = 5;           // the longest wait on the socket: ENet's resends and our timers
 constexpr uint32_t kLeaveWaitMs = 250;  // how long Close waits for its leave to be acknowledged
 constexpr uint32_t kTickStallMs = 500;  // the link simulator's wake-ups taken as lost after it
+// A guaranteed command waiting for its acknowledgement is sent again at
+// least this many times within the peer's time-out (see capResendsLocked).
+constexpr uint32_t kResendsPerTimeout = 16;
 // A connection's queue leaves at once when it holds this much, whatever the
 // interval.
 constexpr size_t kMaxQueued = 16 * 1024;
@@ -213,6 +217,8 @@ class EnetPeer final : public p8Peer {
   void GetStats(p8Stats* stats) override;
   p8Result SetSendInterval(uint32_t ms) override;
   p8Result SimulateCut(uint16_t port) override;
+  p8Result SimulateMend() override;
+  p8Result SendProtocolBytes(const void* bytes, uint32_t size) override;
   p8Result Flush() override;
 
   int intercept(ENetHost* host);
@@ -254,6 +260,7 @@ class EnetPeer final : public p8Peer {
   void serviceLoop();
   void serviceLocked();
   void dropStalledLocked();
+  void capResendsLocked();
   void deliver(Notice& n);
   void wake();
   uint64_t post(Notice&& n);
@@ -267,6 +274,7 @@ class EnetPeer final : public p8Peer {
 
   // Host side.
   void handleJoin(ENetPeer* peer, Conn* conn, const Message& m);
+  bool sameGameConnected(const ENetPeer* peer) const;
   bool relay(Conn* conn, p8Id to, uint32_t sendFlags, const uint8_t* data, uint32_t size);
   void dropConn(ENetPeer* peer);
   void removePlayer(p8Id id, uint32_t reason);
@@ -586,6 +594,7 @@ void EnetPeer::serviceLocked() {
   if (host_) {
     ENetEvent ev;
     for (int i = 0; i < 1024 && enet_host_service(host_, &ev, 0) > 0; i++) handleEvent(ev);
+    capResendsLocked();
     dropStalledLocked();
   }
   const uint64_t now = nowMs();
@@ -603,7 +612,8 @@ void EnetPeer::serviceLocked() {
 // So is a connection silent for the peer's time-out: ENet itself judges the
 // time-out only when a resend's own timer runs out, and those double, so it
 // would hear of a cut link up to about twice the time-out late. Every
-// command it sends is acknowledged, and it pings an idle link, so a live
+// command it sends is acknowledged, it pings an idle link, and a command
+// unacknowledged is sent again often enough (capResendsLocked), so a live
 // link is never silent that long. (Its clock of the last acknowledgement
 // is 0 until the first: the connection's own handshake is ENet's to time.)
 void EnetPeer::dropStalledLocked() {
@@ -622,6 +632,37 @@ void EnetPeer::dropStalledLocked() {
     } else {
       enet_peer_disconnect_now(peer, 0);
     }
+  }
+}
+
+// ENet doubles a guaranteed command's resend timer at each resend and sends
+// no ping while one waits, so on a lossy link one ping and its
+// acknowledgement lost a few times running (about 5 tries within 10 s, at
+// 10% loss each way one ping in 4000) leave a link that carries the race
+// unacknowledged for the whole time-out: both ends would drop it as lost,
+// and a player's finish with it. The timers are held at a share of the
+// time-out (never under the link's own round trip), so a live link is
+// acknowledged many times within it.
+void EnetPeer::capResendsLocked() {
+  const auto cap = [](ENetList& list, enet_uint32 most) {
+    for (ENetListIterator i = enet_list_begin(&list); i != enet_list_end(&list); i = enet_list_next(i)) {
+      auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
+      if (command->roundTripTimeout > most) command->roundTripTimeout = most;
+    }
+  };
+  for (size_t i = 0; host_ && i < host_->peerCount; i++) {
+    ENetPeer* peer = &host_->peers[i];
+    if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
+    const enet_uint32 most = std::max<enet_uint32>(options_.peerTimeoutMs / kResendsPerTimeout,
+                                                   peer->roundTripTime + 4 * peer->roundTripTimeVariance);
+    cap(peer->sentReliableCommands, most);
+    cap(peer->outgoingCommands, most);
+    // The next look at the timers, set from the first command's timer as it
+    // was sent.
+    if (enet_list_empty(&peer->sentReliableCommands)) continue;
+    const auto* first = reinterpret_cast<ENetOutgoingCommand*>(enet_list_front(&peer->sentReliableCommands));
+    const enet_uint32 due = first->sentTime + first->roundTripTimeout;
+    if (ENET_TIME_LESS(due, peer->nextTimeout)) peer->nextTimeout = due;
   }
 }
 
@@ -950,10 +991,22 @@ void EnetPeer::hostReceive(ENetPeer* peer, ENetPacket* packet) {
   }
 }
 
+// A game speaks from one socket: another connection from the same address
+// and port, in the session or joining, is that game again.
+bool EnetPeer::sameGameConnected(const ENetPeer* peer) const {
+  for (size_t i = 0; i < host_->peerCount; i++) {
+    const ENetPeer& other = host_->peers[i];
+    const Conn* c = static_cast<const Conn*>(other.data);
+    if (&other == peer || !c || c->state == Conn::REMOVED) continue;
+    if (other.address.host == peer->address.host && other.address.port == peer->address.port) return true;
+  }
+  return false;
+}
+
 void EnetPeer::handleJoin(ENetPeer* peer, Conn* conn, const Message& m) {
   const uint32_t limit = std::min(desc_.maxPlayers, P8_MAX_PLAYERS);
   if (m.version != p8wire::kVersion || m.application != desc_.application || m.instance != desc_.instance ||
-      players_.size() >= limit) {
+      players_.size() >= limit || sameGameConnected(peer)) {
     Message no;
     no.kind = p8wire::KIND_JOIN_REJECT;
     no.reason = static_cast<uint32_t>(P8_ERR_HOSTREJECTEDCONNECTION);
@@ -1684,7 +1737,7 @@ p8Result EnetPeer::GetPeerInfo(p8Id id, p8PlayerInfo* buffer, uint32_t* size, ui
 
 p8Result EnetPeer::SendTo(p8Id target, const void* data, uint32_t size, uint32_t timeoutMs, p8Handle* handle,
                           uint32_t flags) {
-  if (size > P8_MAX_USER_DATA || (size && !data)) return P8_ERR_INVALIDPARAM;
+  if (size == 0 || size > P8_MAX_USER_DATA || !data) return P8_ERR_INVALIDPARAM;
   std::lock_guard<std::mutex> lock(mu_);
   if (!initialized_) return P8_ERR_NOTINITIALIZED;
   if (mode_ != Mode::HOSTING && mode_ != Mode::JOINED) return P8_ERR_NOCONNECTION;
@@ -1814,6 +1867,30 @@ p8Result EnetPeer::SimulateCut(uint16_t port) {
   if (!initialized_) return P8_ERR_NOTINITIALIZED;
   cut_ = true;
   cutPort_ = port;
+  return P8_OK;
+}
+
+p8Result EnetPeer::SimulateMend() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!initialized_) return P8_ERR_NOTINITIALIZED;
+  cut_ = false;
+  cutPort_ = 0;
+  return P8_OK;
+}
+
+p8Result EnetPeer::SendProtocolBytes(const void* bytes, uint32_t size) {
+  if (!bytes || size == 0 || size > p8wire::kMaxPacket) return P8_ERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!initialized_) return P8_ERR_NOTINITIALIZED;
+  if (!host_ || !server_ || mode_ != Mode::JOINED) return P8_ERR_NOCONNECTION;
+  flushLink(server_, serverLink_, nowMs());  // what was sent before goes first
+  ENetPacket* packet = enet_packet_create(bytes, size, ENET_PACKET_FLAG_RELIABLE);
+  if (!packet) return P8_ERR_OUTOFMEMORY;
+  if (enet_peer_send(server_, p8wire::kChannelReliable, packet) < 0) {
+    enet_packet_destroy(packet);
+    return P8_ERR_GENERIC;
+  }
+  enet_host_flush(host_);
   return P8_OK;
 }
 

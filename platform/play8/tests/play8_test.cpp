@@ -695,6 +695,52 @@ TEST(Play8Link, ACutLinkIsLostAndTheOthersGoOn) {
   EXPECT_FALSE(hasReceive(cut.snapshot(), s.ids[0], "after"));
 }
 
+// Bursts of loss (the link dark both ways for half the time-out, as a
+// radio link drops out) lose nothing: the guaranteed messages sent into one
+// arrive soon after the link is back, not after resends that doubled their
+// wait meanwhile (the 5th is due 31 round-trip times after the first; where
+// the return falls between two of them is chance, so three bursts), and the
+// link is not lost. Doubled waits also leave a live link unacknowledged for
+// the whole time-out: on a link losing 10% of its datagrams either way
+// about one ping in 4000 was, and both ends dropped the link mid-race.
+TEST(Play8Link, GuaranteedMessagesCrossSoonAfterBurstsOfLoss) {
+  p8PeerOptions o = testOptions();  // a time-out of 3 s
+  o.delayMs = 40;
+  o.jitterMs = 10;
+  Session s(1, o);
+  TestPeer& client = *s.c[0];
+  int sent = 0;
+  const auto sendSome = [&](int n, int everyMs) {
+    for (int i = 0; i < n; i++, sent++) {
+      ASSERT_EQ(send(*s.h, s.ids[1], numbered(sent), P8_SEND_GUARANTEED), P8_OK);
+      std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+    }
+  };
+  for (int burst = 0; burst < 3; burst++) {
+    // The link's round trip measured (again) first.
+    sendSome(10, 25);
+    ASSERT_TRUE(client.waitCount(P8_MSG_RECEIVE, size_t(sent)));
+    ASSERT_EQ(client.peer->SimulateCut(s.h->peer->GetLocalPort()), P8_OK);
+    ASSERT_EQ(s.h->peer->SimulateCut(client.peer->GetLocalPort()), P8_OK);
+    sendSome(30, 50);
+    ASSERT_EQ(client.peer->SimulateMend(), P8_OK);
+    ASSERT_EQ(s.h->peer->SimulateMend(), P8_OK);
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.waitCount(P8_MSG_RECEIVE, size_t(sent)));
+    const auto late =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
+    // A resend at least every sixteenth of the time-out (187 ms), the delay
+    // and the service's steps: under the second the doubled waits may take.
+    EXPECT_LT(late.count(), 450) << "burst " << burst << ": the last came " << late.count()
+                                 << " ms after the link was back";
+  }
+  const std::vector<Event> got = client.all(P8_MSG_RECEIVE);
+  ASSERT_EQ(got.size(), size_t(sent));
+  for (int i = 0; i < sent; i++) EXPECT_EQ(got[size_t(i)].data, bytesOf(numbered(i))) << i;
+  EXPECT_EQ(client.count(P8_MSG_TERMINATE_SESSION), 0u);
+  EXPECT_EQ(s.h->count(P8_MSG_DESTROY_PLAYER), 0u);
+}
+
 TEST(Play8Teardown, CloseWhileAnotherPeerSends) {
   Session s(2);
   std::atomic<bool> stop{false};
