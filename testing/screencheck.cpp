@@ -11,6 +11,7 @@
 
 #include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
+#include "engine/r2d/r2d.h"
 #include "game/gm.h"
 #include "race/race.h"
 #include "testing/frameprobe.h"
@@ -183,6 +184,11 @@ void lookAtScreen(const std::string& name, gmpDIALOG* dialog, ScreenFindings* fo
   checkOverlaps(name, dialog, found);
   checkMisses(name, found);
   saveFrame(name);
+}
+
+void lookAtTexts(const std::string& name, const std::vector<DrawnText>& texts, ScreenFindings* found) {
+  if (texts.empty()) found->problems.push_back(name + ": no text drawn on the frame looked at");
+  checkDrawnTexts(name, texts, gmpGetTopDialog(), r2dGetScreenWidth(), r2dGetScreenHeight(), &found->problems);
 }
 
 void lookAtTableRows(const std::string& name, gmpDIALOG* dialog, int32_t id, int32_t atLeast, const char* section,

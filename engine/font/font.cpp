@@ -92,6 +92,10 @@ uint64_t g_uses = 0;
 // one changing every frame (a clock) never pays for keeping.
 constexpr uint32_t kSeenKeys = 256;
 uint64_t g_seen[kSeenKeys];
+// A test's look at every text drawn (font_testface.h).
+using fontDRAWHOOK = void (*)(const fontTEXT* text, void* user);
+fontDRAWHOOK g_drawHook = nullptr;
+void* g_drawHookUser = nullptr;
 
 // ---- Internal functions ----------------------------------------------------------
 
@@ -130,19 +134,25 @@ void measureGlyph(fontFONT* font, int32_t page, uint8_t c, int32_t cell, int32_t
   const int32_t cw = font->fixedWidth, ch = font->cellHeight;
   const int32_t x0 = (cell % cellsPerRow) * cw, y0 = (cell / cellsPerRow) * ch;
   int32_t first = -1, last = -1;
+  int32_t top = font->glyphHeight, bottom = -1;  // ink rows of the glyph box
   for (int32_t col = 0; col < cw; ++col)
-    for (int32_t row = 0; row < ch; ++row)
-      if (inked(picture, x0 + col, y0 + row)) {
-        if (first < 0) first = col;
-        last = col;
-        break;
-      }
+    for (int32_t row = 0; row < ch; ++row) {
+      if (!inked(picture, x0 + col, y0 + row)) continue;
+      if (first < 0) first = col;
+      last = col;
+      const int32_t inBox = row - font->topRow;
+      if (inBox < 0 || inBox >= font->glyphHeight) continue;
+      top = std::min(top, inBox);
+      bottom = std::max(bottom, inBox);
+    }
   fontGLYPH& g = font->glyphs[c];
   g.page = page;
   g.x = static_cast<uint16_t>(x0);
   g.y = static_cast<uint16_t>(y0 + font->topRow);
   g.left = static_cast<uint16_t>(first < 0 ? 0 : first);
   g.width = static_cast<uint16_t>(first < 0 ? 0 : last - first + 1);
+  g.inkTop = static_cast<uint16_t>(bottom < 0 ? 1 : top);
+  g.inkBottom = static_cast<uint16_t>(bottom < 0 ? 0 : bottom);
 }
 
 // Walks the character list over the page's cells.
@@ -310,6 +320,45 @@ void shortenLine(const fontFONT* font, const char* line, int32_t length, int64_t
   if (j > FONT_LINE_BUFFER - kDotCount - 1) j = FONT_LINE_BUFFER - kDotCount - 1;
   std::memcpy(out, line, static_cast<size_t>(j));
   std::memcpy(out + j, kDots, kDotCount + 1);
+}
+
+// The text's lines as layout takes them: a copy of at most FONT_TEXT_MAX
+// characters in `buffer`, split at line breaks into `lines`; their count.
+int32_t splitLines(const char* text, char (&buffer)[FONT_TEXT_MAX + 1], const char* (&lines)[FONT_LINES_MAX]) {
+  const size_t kept = strnlen(text, FONT_TEXT_MAX);
+  std::memcpy(buffer, text, kept);
+  buffer[kept] = 0;
+  int32_t count = 0;
+  for (const char* p = buffer; p && count < FONT_LINES_MAX; p = std::strchr(p, '\n')) {
+    if (count) ++p;
+    lines[count++] = p;
+  }
+  return count;
+}
+
+// A line's extent laid out from x as layoutLine advances, nothing clipped:
+// its last pixel column (x - 1 for a line of nothing that takes room) and
+// the rows of its glyph box that its glyphs ink (top above bottom: none).
+struct LineInk {
+  int64_t end;
+  int32_t top, bottom;
+};
+LineInk lineInk(const fontFONT* font, const char* line, int64_t x, uint32_t flags) {
+  const int32_t spacing = fontGetSpacing(font, flags);
+  LineInk ink{x - 1, font->glyphHeight, -1};
+  for (const char* p = line; *p && *p != '\n'; ++p) {
+    const auto c = static_cast<uint8_t>(*p);
+    const int32_t width = fontGetCharWidth(font, c, flags);
+    if (width <= 0) continue;
+    const fontGLYPH* g = c == ' ' ? nullptr : glyphFor(font, c);
+    if (g && g->inkTop <= g->inkBottom) {
+      ink.top = std::min<int32_t>(ink.top, g->inkTop);
+      ink.bottom = std::max<int32_t>(ink.bottom, g->inkBottom);
+    }
+    ink.end = x + width - 1;
+    x += width + spacing;
+  }
+  return ink;
 }
 
 void setPageMaterial(txmTEXTURE* texture) {
@@ -681,15 +730,8 @@ int _fontLayoutTextLines(const fontFONT* font, const char* text, const fontRECT*
   if (count) *count = 0;
   if (!font || !text || !rect || !quads || !count || capacity <= 0 || !hasPages(font) || !*text) return 0;
   char buffer[FONT_TEXT_MAX + 1];
-  const size_t kept = strnlen(text, FONT_TEXT_MAX);
-  std::memcpy(buffer, text, kept);
-  buffer[kept] = 0;
   const char* lines[FONT_LINES_MAX];
-  int32_t lineCount = 0;
-  for (const char* p = buffer; p && lineCount < FONT_LINES_MAX; p = std::strchr(p, '\n')) {
-    if (lineCount) ++p;
-    lines[lineCount++] = p;
-  }
+  const int32_t lineCount = splitLines(text, buffer, lines);
 
   Layout L{
       font, pixels(font->glyphHeight * font->scale), *rect, flags, color, colorCount, colors, 0, quads, capacity,
@@ -719,9 +761,49 @@ int _fontLayoutTextLines(const fontFONT* font, const char* text, const fontRECT*
   return 1;
 }
 
+int fontTextExtent(const fontFONT* font, const char* text, const fontRECT* rect, uint32_t flags, int32_t x,
+                   int32_t y, fontRECT* extent) {
+  if (!font || !text || !rect || !extent || !hasPages(font) || !*text) return 0;
+  char buffer[FONT_TEXT_MAX + 1];
+  const char* lines[FONT_LINES_MAX];
+  const int32_t lineCount = splitLines(text, buffer, lines);
+  const Layout L{font, pixels(font->glyphHeight * font->scale), *rect, flags, 0, 0, nullptr, 0, nullptr, 0, 0};
+  const int64_t top = blockTop(L, lineCount, y);
+  const int32_t step = pixels((static_cast<float>(font->lineGap) + font->glyphHeight) * font->scale);
+  int64_t left = INT64_MAX, right = INT64_MIN, inkTop = INT64_MAX, inkBottom = INT64_MIN;
+  for (int32_t i = 0; i < lineCount; ++i) {
+    const int32_t lineWidth = fontGetTextWidth(font, lines[i], flags);
+    if (lineWidth <= 0) continue;
+    const int64_t from = lineLeft(L, lineWidth, x);
+    const LineInk ink = lineInk(font, lines[i], from, flags);
+    left = std::min(left, from);
+    right = std::max(right, ink.end);
+    if (ink.top > ink.bottom) continue;
+    // Scaled rows, as the glyph quads scale them.
+    const int64_t lineTop = top + int64_t{i} * step;
+    inkTop = std::min(inkTop, lineTop + pixels(ink.top * font->scale));
+    inkBottom = std::max(inkBottom, lineTop + std::min(pixels((ink.bottom + 1) * font->scale), L.height) - 1);
+  }
+  if (left > right) return 0;
+  // Without ink, the lines' whole height.
+  if (inkTop > inkBottom) {
+    inkTop = top;
+    inkBottom = top + int64_t{lineCount - 1} * step + L.height - 1;
+  }
+  const auto held = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  *extent = fontRECT{held(left), held(inkTop), held(right), held(inkBottom)};
+  return 1;
+}
+
+void fontSetDrawHook(fontDRAWHOOK hook, void* user) {
+  g_drawHook = hook;
+  g_drawHookUser = user;
+}
+
 int fontDrawTextPix(const fontTEXT* t) {
   if (t && t->font && t->text && !*t->text) return 1;
   if (!t) return 0;
+  if (g_drawHook && t->font && t->text) g_drawHook(t, g_drawHookUser);
   // A text drawn again with the same font, rectangle, flags and colour draws
   // the corners it had.
   bool keepIt = false;

@@ -65,7 +65,6 @@ struct gmrENUM {
 
 // ---- state -----------------------------------------------------------------
 
-constexpr float kCaptionRaise = 0.0066667f;
 constexpr uint32_t kNoTint = 0xFFFFFFFF;
 constexpr float kItemsPerSecond = 5.0f;
 constexpr float kFlashFall = 10.0f, kGlowRate = 20.0f;  // per second
@@ -284,7 +283,7 @@ int32_t create(gmpADDRESS* self) {
   }
   clear(e);
   e->font = gmGetFont(GM_FONT_LARGE);
-  e->captionRaise = kCaptionRaise;
+  e->captionRaise = UI_FIELD_CAPTION_RAISE;
   e->valueWidth = 1.0f;
   e->wrap = 1;
   e->arrowMark = 1;

@@ -42,7 +42,6 @@ struct gmrHOTKEY {
 
 // ---- state -----------------------------------------------------------------
 
-constexpr float kCaptionRaise = 0.0066667f;
 constexpr float kScrollPause = 2.0f;  // seconds
 constexpr float kScrollSpeed = 0.1f;  // screens a second
 constexpr float kCaptionGap = 40.0f;  // pixels between the caption and slot 0
@@ -187,7 +186,7 @@ void draw(gmrHOTKEY* h, const gmpADDRESS* self) {
   const gmpRECT r = _gmrFieldRect(self, &h->fade);
   const float gap = kCaptionGap / static_cast<float>(r2dGetScreenWidth());
   const r2dRECT caption{r.x0, r.y0, r.x0 + h->split[0] * (r.x1 - r.x0) - gap, r.y1};
-  _gmrFieldDrawCaption(h->font, h->caption, caption, kCaptionRaise, colour, true, _gmrFocusable(self));
+  _gmrFieldDrawCaption(h->font, h->caption, caption, UI_FIELD_CAPTION_RAISE, colour, true, _gmrFocusable(self));
   for (int32_t i = 0; i < kSlots; ++i) drawSlot(h, self, i, colour & 0xFF000000u, lit);
 }
 

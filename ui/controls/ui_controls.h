@@ -114,6 +114,9 @@ constexpr uint32_t UI_STATIC_CROSSFADE = 0x3;
 constexpr uint32_t UI_STATIC_PANEL = 0x10;
 constexpr float UI_STATIC_CROSSFADE_TIME = 0.4f;  // seconds
 constexpr float UI_CONTROL_FADE_TIME = 0.5f;      // the colour fades of 615/616/623/624
+// The input fields (edit, enum, slider, hot key) draw their caption this
+// much (a share of the screen's height) above their rectangle.
+constexpr float UI_FIELD_CAPTION_RAISE = 0.0066667f;
 
 // The handler of the class '&STT'.
 int32_t gmrStaticProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);
