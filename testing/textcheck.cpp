@@ -113,6 +113,16 @@ Box coverOf(const gmpRECT& r, int32_t width, int32_t height) {
   return {b.left, b.top, b.right - 1, b.bottom - 1};
 }
 
+// What a control draws over: its rectangle, and a button's bar beside it.
+std::vector<gmpRECT> drawnRects(const gmpADDRESS* c) {
+  std::vector<gmpRECT> out{c->rect};
+  if (c->classId == GM_CLASS_BUTTON && gmrButtonGetCode(const_cast<gmpADDRESS*>(c)) != UI_BUTTON_ACTION) {
+    const float middle = 0.5f * (c->rect.y0 + c->rect.y1), top = middle - UI_BUTTON_BAR_TOP;
+    out.push_back({UI_BUTTON_BAR_LEFT, top, 1.0f, top + UI_BUTTON_BAR_HEIGHT});
+  }
+  return out;
+}
+
 std::string classCode(uint32_t id) {
   std::string s;
   for (int shift = 24; shift >= 0; shift -= 8) {
@@ -208,10 +218,14 @@ void checkDrawnTexts(const std::string& screen, const std::vector<DrawnText>& te
     for (int32_t k = 0; k < top->itemCount; ++k) {
       const gmpADDRESS* c = top->items[k];
       if (c == a.owner || !(c->flags & GMPA_ENABLED)) continue;
-      const Box both = meet(shownBox(a), coverOf(c->rect, width, height));
-      if (!empty(both))
-        problems->push_back(screen + ": " + name(a) + " lies over " + classCode(c->classId) + " " +
-                            std::to_string(c->number) + " in " + boxText(both));
+      for (const gmpRECT& r : drawnRects(c)) {
+        const Box both = meet(shownBox(a), coverOf(r, width, height));
+        if (!empty(both)) {
+          problems->push_back(screen + ": " + name(a) + " lies over " + classCode(c->classId) + " " +
+                              std::to_string(c->number) + " in " + boxText(both));
+          break;
+        }
+      }
     }
   }
 }

@@ -26,6 +26,7 @@
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/mkdata_local.h"
 #include "ui/desc/ui_desc.h"
+#include "ui/options/ui_opt_control.h"
 #include "ui/options/ui_options.h"
 
 // ---- types -----------------------------------------------------------------
@@ -236,6 +237,13 @@ const Place kPlaces[] = {
     // The two-player panel's cars, one above the other (shift2 apart).
     {"dlgCARSCOMM", "staticCarNameSplit", {280, 92, 255, 28}},
     {"dlgCARSCOMM", "animCarPreviewSplit", previewIn({280, 124, 255, 110})},
+    // The key-binding page: whose keys and their layout over the heading,
+    // across the width of the page's eight key rows (which it places from
+    // y 200 down to 470); the explanation under the rows.
+    {UI_OPT_KEYS_SECTION, "enumShowFor", {113, 92, 423, 30}},
+    {UI_OPT_KEYS_SECTION, "enumLayout", {113, 128, 423, 30}},
+    {UI_OPT_KEYS_SECTION, UI_KEY_RECT_LINES, {113, 164, 423, 30}},
+    {UI_OPT_KEYS_SECTION, "staticExplain", {113, 476, 423, 36}},
     // Race entry, over the race: the track, the field's table of six
     // racers, the money lines and the two buttons, inside the frame.
     {"dlgCHRACE", UI_KEY_RECT_FRAME, {40, 40, 720, 520}},

@@ -45,6 +45,11 @@ constexpr int32_t UI_BUTTON_BACK = -101;
 // Looks: 0..7 the menu slots (bar "ButtonPodl_right_<look+1>"), 8 the back
 // button ("Button_back").
 constexpr int32_t UI_BUTTON_LOOK_BACK = 8;
+// Every look but the action button's draws its bar across the screen's
+// right part, outside the button's rectangle: from x UI_BUTTON_BAR_LEFT to
+// the right edge, its top UI_BUTTON_BAR_TOP above the button's middle,
+// UI_BUTTON_BAR_HEIGHT high (shares of the screen).
+constexpr float UI_BUTTON_BAR_LEFT = 0.68f, UI_BUTTON_BAR_TOP = 0.0291667f, UI_BUTTON_BAR_HEIGHT = 0.0633333f;
 
 // Timeline of the animations, seconds.
 constexpr float UI_BUTTON_ANIM_TIME = 0.6f;  // focus-in, focus-out, press (which starts at 0.4)

@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,23 @@ void lookAtStandings(const std::string& name) {
                                    &g_found.screens);
 }
 
+// The key pages' rows: the texts of each column (captions, first keys,
+// second keys) all start at one place, a cleared key's "None" too.
+void lookAtKeyColumns(const std::string& name) {
+  std::map<int32_t, std::set<int32_t>> starts;  // a column's right edge: where its texts start
+  for (const drovak::testing::DrawnText& t : g_last)
+    if (t.ownerClass == GM_CLASS_HOTKEY && t.measured && !(t.flags & FONT_CLIP))
+      starts[t.box.right].insert(t.extent.left);
+  if (starts.size() != 3)
+    g_found.screens.problems.push_back(name + ": the key rows show " + std::to_string(starts.size()) +
+                                       " columns of text, not 3");
+  for (const auto& [right, lefts] : starts)
+    if (lefts.size() != 1)
+      g_found.screens.problems.push_back(name + ": the texts of the key column ending at " +
+                                         std::to_string(right) + " start at " + std::to_string(lefts.size()) +
+                                         " places");
+}
+
 // The display at the tour's size, as the options screen leaves it: the
 // race's video settings, then the system address re-opens the device.
 bool resize() {
@@ -307,7 +326,8 @@ std::vector<Step> road() {
                                                 "options-chat"};
   visit(options[0], slot(5), up(gmrScrOptions));
   for (int32_t tab = 1; tab < UI_OPTIONS_TABS; ++tab)
-    visit(options[tab], slot(tab), page(gmrScrOptions, gmrOptionsCurrentPage, UI_OPTIONS_TAB_VIDEO + tab));
+    visit(options[tab], slot(tab), page(gmrScrOptions, gmrOptionsCurrentPage, UI_OPTIONS_TAB_VIDEO + tab),
+          UI_OPTIONS_TAB_VIDEO + tab == UI_OPTIONS_TAB_KEYS ? lookAtKeyColumns : nullptr);
   visit("", back(), up(ui.scrMainMenu));
   visit("credits", slot(7), up(gmrScrCredits));
   visit("", back(), up(ui.scrMainMenu));
@@ -323,7 +343,8 @@ std::vector<Step> road() {
   visit("", back(), up(ui.scrMultiplayer));
   visit("two-players-race", slot(3), up(gmrScrTwoPlayers));
   visit("two-players-controls", slot(1), page(gmrScrTwoPlayers, gmrTwoPlayersCurrentPage, UI_TWO_TAB_RACE + 1));
-  visit("two-players-keys", slot(2), page(gmrScrTwoPlayers, gmrTwoPlayersCurrentPage, UI_TWO_TAB_RACE + 2));
+  visit("two-players-keys", slot(2), page(gmrScrTwoPlayers, gmrTwoPlayersCurrentPage, UI_TWO_TAB_RACE + 2),
+        lookAtKeyColumns);
   visit("two-players-cars", action(), up(gmrScrChooseTwoCars));
   visit("", back(), up(gmrScrTwoPlayers));
   visit("", back(), up(ui.scrMultiplayer));

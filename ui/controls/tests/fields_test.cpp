@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/framework/vekcfg.h"
+#include "engine/font/font.h"
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
 #include "game/settings/gm_layout.h"
@@ -495,9 +496,10 @@ class HotKeys : public Fields {
 };
 
 // Slot 1 chosen, accept starts the capture with the screen's consent; the
-// back action meanwhile is swallowed (the screen stays); the key pressed
-// becomes slot 1's binding and the screen hears of slot 1.
-TEST_F(HotKeys, CaptureTakesTheNextKeyAndSwallowsBack) {
+// back action meanwhile ends the capture, binds nothing and stays with the
+// field (the screen stays); a new capture takes the key pressed as slot 1's
+// binding and the screen hears of slot 1.
+TEST_F(HotKeys, CaptureTakesTheNextKeyAndBackEndsIt) {
   gmpADDRESS* h = makeKey(1);
   ASSERT_TRUE(h);
   EXPECT_TRUE(ui.menuActions({GM_MENU_RIGHT}));
@@ -505,7 +507,17 @@ TEST_F(HotKeys, CaptureTakesTheNextKeyAndSwallowsBack) {
   EXPECT_TRUE(ui.menuActions({GM_MENU_ACCEPT}));
   EXPECT_TRUE(manager->IsCapturing());
   EXPECT_TRUE(ui.menuActions({GM_MENU_CANCEL}));
+  EXPECT_FALSE(manager->IsCapturing());
   EXPECT_EQ(gmpGetTopDialog(), screen);
+  EXPECT_TRUE(KeyScreen::notified.empty());
+  // Esc itself, should the capture see it first, is no key either.
+  EXPECT_TRUE(ui.menuActions({GM_MENU_ACCEPT}));
+  ASSERT_TRUE(manager->IsCapturing());
+  press(INP8_SC_ESCAPE);
+  EXPECT_FALSE(manager->IsCapturing());
+  EXPECT_TRUE(KeyScreen::notified.empty());
+  EXPECT_TRUE(ui.menuActions({GM_MENU_ACCEPT}));
+  ASSERT_TRUE(manager->IsCapturing());
   press(INP8_SC_A);
   EXPECT_FALSE(manager->IsCapturing());
   ASSERT_EQ(KeyScreen::notified, (std::vector<int32_t>{1}));
@@ -528,6 +540,32 @@ TEST_F(HotKeys, CaptureTakesTheNextKeyAndSwallowsBack) {
   gmpADDRESS* other = makeKey(2);
   ASSERT_TRUE(other);
   EXPECT_FALSE(manager->IsCapturing());
+}
+
+// Outside a capture Esc and Backspace are the screen's (its back action)
+// and leave the bindings as they were; Delete, which the key page's hint
+// names, clears the chosen slot.
+TEST_F(HotKeys, BackKeysGoToTheScreenAndDeleteClears) {
+  gmpADDRESS* h = makeKey(1);
+  ASSERT_TRUE(h);
+  INPBinding bound;
+  bound.SetDevice(manager->GetKeyboard());
+  bound.SetKey(INP8_SC_Q);
+  ASSERT_EQ(gmrHotKeySetBinding(h, 0, &bound), 1);
+  EXPECT_TRUE(ui.menuActions({GM_MENU_LEFT}));
+  for (int32_t back : {GM_MENU_CANCEL, GM_MENU_BACKSPACE}) {
+    SCOPED_TRACE(back);
+    EXPECT_FALSE(ui.menuActions({back}));
+    INPBinding b;
+    ASSERT_EQ(gmrHotKeyGetBinding(h, 0, &b), 1);
+    EXPECT_EQ(b.keyCount, 1);
+  }
+  EXPECT_TRUE(KeyScreen::notified.empty());
+  EXPECT_TRUE(ui.menuActions({GM_MENU_DELETE}));
+  INPBinding b;
+  ASSERT_EQ(gmrHotKeyGetBinding(h, 0, &b), 1);
+  EXPECT_EQ(b.keyCount, 0);
+  EXPECT_EQ(KeyScreen::notified, (std::vector<int32_t>{0}));
 }
 
 // The chosen slot is one for every field; a right click on slot 1 clears it
