@@ -22,6 +22,8 @@
 #include "ui/sound/ui_sound.h"
 
 #include <strings.h>
+
+#include <algorithm>
 #include <cmath>
 
 // ---- types -----------------------------------------------------------------
@@ -114,11 +116,23 @@ struct Geometry {
   r2dRECT caption, left, right, text;
 };
 
+// The widest item text in pixels.
+float widestItem(const gmrENUM* e) {
+  int32_t widest = 0;
+  for (int32_t i = 0; e->font && i < e->count; ++i)
+    widest = std::max(widest, fontGetTextWidth(e->font, e->items[i].text, FONT_PROPORTIONAL));
+  return static_cast<float>(widest);
+}
+
+// The value area is the part right of the split, narrowed on both sides by
+// the value width; but never so far that the widest item's text no longer
+// fits between the arrows (the fonts keep their size on a small screen).
 Geometry geometryOf(const gmrENUM* e, const gmpADDRESS* self) {
   const gmpRECT r = _gmrFieldRect(self, &e->fade);
   const float w = static_cast<float>(r2dGetScreenWidth()), h = static_cast<float>(r2dGetScreenHeight());
   const float splitX = r.x0 + e->split * (r.x1 - r.x0);
-  const float narrow = (1.0f - e->valueWidth) * 0.5f * (r.x1 - splitX);
+  const float spare = 0.5f * (r.x1 - splitX - (2.0f * kTextInset + widestItem(e)) / w);
+  const float narrow = std::min((1.0f - e->valueWidth) * 0.5f * (r.x1 - splitX), std::max(spare, 0.0f));
   const float v0 = splitX + narrow, v1 = r.x1 - narrow;
   const float aw = kArrow / w, ah = kArrow / h, ym = 0.5f * (r.y0 + r.y1);
   Geometry g;

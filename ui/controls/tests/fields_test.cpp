@@ -193,6 +193,36 @@ TEST_F(Fields, EnumArrowsByMouseAndTheirCells) {
   EXPECT_FLOAT_EQ(arrows[3].uv.top, 0.0f);  // the right arrow can still step
 }
 
+// The value width narrows the value area (x 0.42..0.9) on both sides, but
+// never so far that the widest item's text (measured in the enumeration's
+// font, 40 pixels in from each end of the area) would be cut: narrowed to a
+// fifth, the arrows stand as far apart as "THREE" needs; an "I" lets a half
+// stay a half.
+TEST_F(Fields, EnumValueWidthNeverCutsTheWidestItem) {
+  fontFONT* font = ui.captionFont();
+  ASSERT_TRUE(font);
+  gmpADDRESS* e = fill(makeField(GM_CLASS_ENUM), 4);
+  ASSERT_EQ(gmrEnumSetup(e, 0, font, kSplit, 0), 1);
+  const float valueLeft = kRect.x0 + kSplit * (kRect.x1 - kRect.x0), middle = 0.5f * (valueLeft + kRect.x1);
+  const auto leftArrow = [&] {
+    std::vector<DrawnQuad> arrows;
+    for (const DrawnQuad& q : ui.draw(GMR_DRAW))
+      if (q.name == UI_TEX_ARROWS) arrows.push_back(q);
+    return arrows.size() == 4 ? arrows[1].rect.left : -1.0f;
+  };
+  ASSERT_EQ(gmrEnumSetValueWidth(e, 1.0f), 1);
+  EXPECT_NEAR(leftArrow(), valueLeft, 1e-4);
+  ASSERT_EQ(gmrEnumSetValueWidth(e, 0.2f), 1);
+  const float widest = static_cast<float>(fontGetTextWidth(font, "THREE", FONT_PROPORTIONAL));
+  ASSERT_GT(widest + 80.0f, 0.2f * (kRect.x1 - valueLeft) * kW);  // a fifth would cut it
+  EXPECT_NEAR(leftArrow(), middle - (0.5f * widest + 40.0f) / kW, 1e-4);
+  // Items that fit a half leave it a half.
+  ASSERT_EQ(gmrEnumClear(e), 1);
+  ASSERT_EQ(gmrEnumAddItem(e, reinterpret_cast<vekPtrInt>("I"), 0), 0);
+  ASSERT_EQ(gmrEnumSetValueWidth(e, 0.5f), 1);
+  EXPECT_NEAR(leftArrow(), middle - 0.25f * (kRect.x1 - valueLeft), 1e-4);
+}
+
 // The layout's split key ("<name>SE") reaches an enumeration and an edit
 // field: the enumeration's left arrow moves to the split's place; a split
 // outside 0..1 is refused.
