@@ -244,6 +244,15 @@ const Place kPlaces[] = {
     {UI_OPT_KEYS_SECTION, "enumLayout", {113, 128, 423, 30}},
     {UI_OPT_KEYS_SECTION, UI_KEY_RECT_LINES, {113, 164, 423, 30}},
     {UI_OPT_KEYS_SECTION, "staticExplain", {113, 476, 423, 36}},
+    // Two players' cars: each player's half of the column (the second's
+    // moved down by shift2), the car and its three levels on the left, the
+    // car's name and preview on the right.
+    {"dlgTWOPLAYERS_CHOOSE2CARS", "enumCar", {20, 92, 250, 30}},
+    {"dlgTWOPLAYERS_CHOOSE2CARS", "enumBoost0", {20, 128, 250, 30}},
+    {"dlgTWOPLAYERS_CHOOSE2CARS", "enumReson0", {20, 164, 250, 30}},
+    {"dlgTWOPLAYERS_CHOOSE2CARS", "enumTires0", {20, 200, 250, 30}},
+    {"dlgCARSCOMM_SPLIT", "staticCarNameSplit", {280, 92, 255, 28}},
+    {"dlgCARSCOMM_SPLIT", "animCarPreviewSplit", previewIn({280, 124, 255, 106})},
     // Race entry, over the race: the track, the field's table of six
     // racers, the money lines and the two buttons, inside the frame.
     {"dlgCHRACE", UI_KEY_RECT_FRAME, {40, 40, 720, 520}},
@@ -482,7 +491,7 @@ bool intDefault(const Section& s, const char* key, int32_t* out) {
       // Over the screen's height: the scroll bar just right of the column.
       {UI_KEY_SCROLL_LEFT_SHIFT, (kColumnX + kColumnW + 4) * UI_LAYOUT_REF_H / UI_LAYOUT_REF_W},
       {UI_KEY_SCROLL_WIDHT, 24},
-      {UI_KEY_SHIFT2, placed(s.name) ? kSecondCarShift : halfShift()},
+      {UI_KEY_SHIFT2, s.name == "dlgCARSCOMM" ? kSecondCarShift : halfShift()},
       {UI_KEY_PLR2_Y_SHIFT, halfShift()},
       {UI_KEY_N_CHARS, 60},  // the quick-chat texts' length
       {UI_KEY_EDIT_SPACE, 8},
