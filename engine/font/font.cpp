@@ -107,6 +107,10 @@ int32_t pixels(float v) {
   return static_cast<int32_t>(v);
 }
 
+// A size times the font's scale in whole pixels: the nearest (an unscaled
+// size is whole already), so that a shrunk font keeps its one-pixel gaps.
+int32_t scaledSize(float v) { return pixels(std::round(v)); }
+
 bool hasGlyph(const fontFONT* font, uint8_t c) { return font->glyphs[c].page >= 0; }
 
 bool hasPages(const fontFONT* font) {
@@ -262,9 +266,9 @@ bool glyphQuad(const Layout& L, const fontGLYPH& g, int64_t x, int64_t y, int32_
 int64_t blockTop(const Layout& L, int32_t lines, int32_t y) {
   const fontFONT* font = L.font;
   const int64_t height = int64_t{L.rect.bottom} - L.rect.top;
-  const int32_t block = pixels((static_cast<float>(lines - 1) * static_cast<float>(font->lineGap) +
-                                static_cast<float>(lines * font->glyphHeight)) *
-                               font->scale);
+  const int32_t block = scaledSize((static_cast<float>(lines - 1) * static_cast<float>(font->lineGap) +
+                                    static_cast<float>(lines * font->glyphHeight)) *
+                                   font->scale);
   int64_t py = int64_t{L.rect.top} + y;
   if (L.flags & FONT_BOTTOM) py += height - block;
   else if (L.flags & FONT_VCENTER) py += (height - block) / 2;
@@ -336,6 +340,20 @@ int32_t splitLines(const char* text, char (&buffer)[FONT_TEXT_MAX + 1], const ch
   return count;
 }
 
+// The line as layout draws it, shortened with "..." when the flags ask for
+// it and it does not fit (into `shortened`), and its width.
+const char* lineAsLaidOut(const fontFONT* font, const char* line, const fontRECT* rect, uint32_t flags,
+                          char (&shortened)[FONT_LINE_BUFFER], int32_t* lineWidth) {
+  // Positions are wide: rectangles, offsets and sizes are the caller's.
+  const int64_t width = int64_t{rect->right} - rect->left;
+  *lineWidth = fontGetTextWidth(font, line, flags);
+  if (!(flags & FONT_SHORTEN) || !hasGlyph(font, '.') || *lineWidth < width) return line;
+  const auto length = static_cast<int32_t>(std::strcspn(line, "\n"));
+  shortenLine(font, line, length, width, flags, shortened);
+  *lineWidth = fontGetTextWidth(font, shortened, flags);
+  return shortened;
+}
+
 // A line's extent laid out from x as layoutLine advances, nothing clipped:
 // its last pixel column (x - 1 for a line of nothing that takes room) and
 // the rows of its glyph box that its glyphs ink (top above bottom: none).
@@ -398,12 +416,14 @@ int32_t buildRuns(const fontGLYPHQUAD* quads, int32_t n, const fontFONT* font, R
 }
 
 // Each run under its page's material, handed over in one go, with the
-// font's own linear-filter option while they are drawn.
+// font's own linear-filter option while they are drawn; a scaled font's
+// glyphs are always filtered (nearest texels would drop whole columns).
 void drawRuns(const rendVERTEX* vertices, const Run* runs, int32_t count, const fontFONT* font) {
   const int saved = rhwGetRenderFlags(RHW_OPT_LINEAR) ? 1 : 0;
+  const int linear = (font->id & 1) || font->scale != 1.0f ? 1 : 0;
   // Setting the option it already has changes nothing.
-  const bool change = saved != (font->id & 1);
-  if (change) rhwSetRenderFlags(RHW_OPT_LINEAR, font->id & 1);
+  const bool change = saved != linear;
+  if (change) rhwSetRenderFlags(RHW_OPT_LINEAR, linear);
   for (int32_t i = 0; i < count; ++i) {
     setPageMaterial(runs[i].texture);
     rendRenderScreenQuads(runs[i].count, &vertices[4 * runs[i].first], nullptr);
@@ -542,7 +562,7 @@ int32_t charWidth(const fontFONT* font, const CharWidths& w, uint8_t c, const fo
   *glyph = g;
   if (!g) return w.blank;
   if (!w.proportional) return w.fixed;
-  return pixels(g->width * font->scale);
+  return scaledSize(g->width * font->scale);
 }
 
 // Texts of one line up to this many characters take the one-line layout.
@@ -668,17 +688,17 @@ void fontSetDefaultChar(fontFONT* font, int32_t ch) {
 
 int32_t fontGetSpacing(const fontFONT* font, uint32_t flags) {
   if (!font) return 0;
-  return pixels(((flags & FONT_PROPORTIONAL) ? font->propSpacing : font->fixedSpacing) * font->scale);
+  return scaledSize(((flags & FONT_PROPORTIONAL) ? font->propSpacing : font->fixedSpacing) * font->scale);
 }
 
 int32_t fontGetSpaceWidth(const fontFONT* font, uint32_t flags) {
   if (!font) return 0;
-  return pixels(((flags & FONT_PROPORTIONAL) ? font->propBlank : font->fixedWidth) * font->scale);
+  return scaledSize(((flags & FONT_PROPORTIONAL) ? font->propBlank : font->fixedWidth) * font->scale);
 }
 
-int32_t fontGetHeight(const fontFONT* font) { return font ? pixels(font->glyphHeight * font->scale) : 0; }
+int32_t fontGetHeight(const fontFONT* font) { return font ? scaledSize(font->glyphHeight * font->scale) : 0; }
 
-int32_t fontGetFixedWidth(const fontFONT* font) { return font ? pixels(font->fixedWidth * font->scale) : 0; }
+int32_t fontGetFixedWidth(const fontFONT* font) { return font ? scaledSize(font->fixedWidth * font->scale) : 0; }
 
 int32_t fontGetCharWidth(const fontFONT* font, int32_t ch, uint32_t flags) {
   const auto c = static_cast<uint8_t>(ch);
@@ -688,7 +708,7 @@ int32_t fontGetCharWidth(const fontFONT* font, int32_t ch, uint32_t flags) {
   const fontGLYPH* g = c == ' ' ? nullptr : glyphFor(font, c);
   if (!g) return fontGetSpaceWidth(font, flags);
   if (!(flags & FONT_PROPORTIONAL)) return fontGetFixedWidth(font);
-  return pixels(g->width * font->scale);
+  return scaledSize(g->width * font->scale);
 }
 
 int32_t fontGetTextWidth(const fontFONT* font, const char* text, uint32_t flags) {
@@ -715,7 +735,7 @@ int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect,
   if (count) *count = 0;
   if (!font || !text || !rect || !quads || !count || capacity <= 0 || !hasPages(font) || !*text) return 0;
   Layout L{
-      font, pixels(font->glyphHeight * font->scale), *rect, flags, color, colorCount, colors, 0, quads, capacity,
+      font, scaledSize(font->glyphHeight * font->scale), *rect, flags, color, colorCount, colors, 0, quads, capacity,
       0};
   if (layoutOneLine(L, text, x, y)) {
     *count = L.count;
@@ -734,25 +754,16 @@ int _fontLayoutTextLines(const fontFONT* font, const char* text, const fontRECT*
   const int32_t lineCount = splitLines(text, buffer, lines);
 
   Layout L{
-      font, pixels(font->glyphHeight * font->scale), *rect, flags, color, colorCount, colors, 0, quads, capacity,
+      font, scaledSize(font->glyphHeight * font->scale), *rect, flags, color, colorCount, colors, 0, quads, capacity,
       0};
-  // Positions are wide: rectangles, offsets and sizes are the caller's.
-  const int64_t width = int64_t{rect->right} - rect->left;
-  const bool shorten = (flags & FONT_SHORTEN) && hasGlyph(font, '.');
   int64_t py = blockTop(L, lineCount, y);
-  const int32_t step = pixels((static_cast<float>(font->lineGap) + font->glyphHeight) * font->scale);
+  const int32_t step = scaledSize((static_cast<float>(font->lineGap) + font->glyphHeight) * font->scale);
   char shortened[FONT_LINE_BUFFER];
   bool room = true;
   for (int32_t i = 0; i < lineCount && room; ++i) {
     if (i) ++L.colorIndex;  // the line break takes a colour too
-    const char* line = lines[i];
-    int32_t lineWidth = fontGetTextWidth(font, line, flags);
-    if (shorten && lineWidth >= width) {
-      const auto length = static_cast<int32_t>(std::strcspn(line, "\n"));
-      shortenLine(font, line, length, width, flags, shortened);
-      line = shortened;
-      lineWidth = fontGetTextWidth(font, line, flags);
-    }
+    int32_t lineWidth = 0;
+    const char* line = lineAsLaidOut(font, lines[i], rect, flags, shortened, &lineWidth);
     if (lineWidth > 0) room = layoutLine(L, line, lineLeft(L, lineWidth, x), py);
     py += step;
     if (py > rect->bottom) break;
@@ -767,22 +778,24 @@ int fontTextExtent(const fontFONT* font, const char* text, const fontRECT* rect,
   char buffer[FONT_TEXT_MAX + 1];
   const char* lines[FONT_LINES_MAX];
   const int32_t lineCount = splitLines(text, buffer, lines);
-  const Layout L{font, pixels(font->glyphHeight * font->scale), *rect, flags, 0, 0, nullptr, 0, nullptr, 0, 0};
+  const Layout L{font, scaledSize(font->glyphHeight * font->scale), *rect, flags, 0, 0, nullptr, 0, nullptr, 0, 0};
   const int64_t top = blockTop(L, lineCount, y);
-  const int32_t step = pixels((static_cast<float>(font->lineGap) + font->glyphHeight) * font->scale);
+  const int32_t step = scaledSize((static_cast<float>(font->lineGap) + font->glyphHeight) * font->scale);
   int64_t left = INT64_MAX, right = INT64_MIN, inkTop = INT64_MAX, inkBottom = INT64_MIN;
+  char shortened[FONT_LINE_BUFFER];
   for (int32_t i = 0; i < lineCount; ++i) {
-    const int32_t lineWidth = fontGetTextWidth(font, lines[i], flags);
+    int32_t lineWidth = 0;
+    const char* line = lineAsLaidOut(font, lines[i], rect, flags, shortened, &lineWidth);
     if (lineWidth <= 0) continue;
     const int64_t from = lineLeft(L, lineWidth, x);
-    const LineInk ink = lineInk(font, lines[i], from, flags);
+    const LineInk ink = lineInk(font, line, from, flags);
     left = std::min(left, from);
     right = std::max(right, ink.end);
     if (ink.top > ink.bottom) continue;
     // Scaled rows, as the glyph quads scale them.
     const int64_t lineTop = top + int64_t{i} * step;
-    inkTop = std::min(inkTop, lineTop + pixels(ink.top * font->scale));
-    inkBottom = std::max(inkBottom, lineTop + std::min(pixels((ink.bottom + 1) * font->scale), L.height) - 1);
+    inkTop = std::min(inkTop, lineTop + scaledSize(ink.top * font->scale));
+    inkBottom = std::max(inkBottom, lineTop + std::min(scaledSize((ink.bottom + 1) * font->scale), L.height) - 1);
   }
   if (left > right) return 0;
   // Without ink, the lines' whole height.

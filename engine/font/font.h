@@ -61,7 +61,7 @@ struct fontGLYPH {
 };
 
 struct fontFONT {
-  int32_t id;  // bit 0: the linear-filter render option while its quads are drawn
+  int32_t id;  // bit 0: the linear-filter render option while its quads are drawn (always when scaled)
   char name[FONT_NAME_SIZE];
   pxaPICTURE* pictures[FONT_PAGES];  // null: page free
   txmTEXTURE* textures[FONT_PAGES];
@@ -131,7 +131,7 @@ int fontCheckTextures(const fontFONT* font);
 // A character without a glyph sets no default (0).
 void fontSetDefaultChar(fontFONT* font, int32_t ch);
 
-// ---- Measuring (times the scale, whole pixels) ----------------------------------------
+// ---- Measuring (times the scale, whole pixels: a scaled size the nearest) -----------------
 
 int32_t fontGetSpacing(const fontFONT* font, uint32_t flags);
 int32_t fontGetSpaceWidth(const fontFONT* font, uint32_t flags);
@@ -154,7 +154,8 @@ int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect,
                    int32_t colorCount, const uint32_t* colors, fontGLYPHQUAD* quads, int32_t capacity,
                    int32_t* count, int32_t x, int32_t y);
 // The box the text takes in the rectangle as the flags align it, inclusive
-// pixels: its lines at their full widths, neither shortened nor clipped,
+// pixels: its lines as drawn (shortened when the flags ask for it) but not
+// clipped,
 // from the highest row its glyphs ink to the lowest (a text of blanks and
 // uninked glyphs: its lines' whole height).
 // 0 for a null argument, a font without pages or a text without a glyph or

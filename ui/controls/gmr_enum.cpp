@@ -126,12 +126,15 @@ float widestItem(const gmrENUM* e) {
 
 // The value area is the part right of the split, narrowed on both sides by
 // the value width; but never so far that the widest item's text no longer
-// fits between the arrows (the fonts keep their size on a small screen).
+// fits between the arrows (a share of the screen is not a share of a text).
 Geometry geometryOf(const gmrENUM* e, const gmpADDRESS* self) {
   const gmpRECT r = _gmrFieldRect(self, &e->fade);
-  const float w = static_cast<float>(r2dGetScreenWidth()), h = static_cast<float>(r2dGetScreenHeight());
+  // The arrows and the text's inset are pixels of the font's size: on a
+  // screen whose fonts shrink, they shrink with them.
+  const float k = e->font ? e->font->scale : 1.0f;
+  const float w = static_cast<float>(r2dGetScreenWidth()) / k, h = static_cast<float>(r2dGetScreenHeight()) / k;
   const float splitX = r.x0 + e->split * (r.x1 - r.x0);
-  const float spare = 0.5f * (r.x1 - splitX - (2.0f * kTextInset + widestItem(e)) / w);
+  const float spare = 0.5f * (r.x1 - splitX - (2.0f * kTextInset + widestItem(e) / k) / w);
   const float narrow = std::min((1.0f - e->valueWidth) * 0.5f * (r.x1 - splitX), std::max(spare, 0.0f));
   const float v0 = splitX + narrow, v1 = r.x1 - narrow;
   const float aw = kArrow / w, ah = kArrow / h, ym = 0.5f * (r.y0 + r.y1);

@@ -252,9 +252,15 @@ TEST_F(Font, CharacterWidthsProportionalAndFixed) {
   EXPECT_EQ(fontGetSpaceWidth(font_.get(), FONT_PROPORTIONAL), kPropBlank);
   EXPECT_EQ(fontGetHeight(font_.get()), kGlyphH);
   EXPECT_EQ(fontGetFixedWidth(font_.get()), kCell);
+  // Scaled sizes are the nearest whole pixels: a font shrunk for a small
+  // screen keeps its one-pixel spacing (truncated, its letters would touch).
   font_->scale = 1.5f;
   EXPECT_EQ(fontGetHeight(font_.get()), 9);
-  EXPECT_EQ(fontGetCharWidth(font_.get(), 'A', FONT_PROPORTIONAL), 7);  // 7.5 truncated
+  EXPECT_EQ(fontGetCharWidth(font_.get(), 'A', FONT_PROPORTIONAL), 8);  // 7.5
+  font_->scale = 0.8f;
+  EXPECT_EQ(fontGetSpacing(font_.get(), FONT_PROPORTIONAL), 1);         // 0.8
+  EXPECT_EQ(fontGetCharWidth(font_.get(), 'A', FONT_PROPORTIONAL), 4);  // 4.0
+  EXPECT_EQ(fontGetCharWidth(font_.get(), 'B', FONT_PROPORTIONAL), 6);  // 5.6
 }
 
 TEST_F(Font, TextWidthsStopAtTheFirstLineBreak) {
@@ -373,7 +379,7 @@ TEST_F(Font, ShortensLinesThatDoNotFitWithDots) {
 
 // The extent of a text that nothing clips is the box of the quads layout
 // gives it; a text that does not fit reaches past its rectangle as the
-// alignment places it, whole, however layout cuts or shortens it.
+// alignment places it, whole, however layout cuts it.
 TEST_F(Font, ExtentsAreTheWholeTextAsAlignedInItsRectangle) {
   struct Case {
     const char* text;
@@ -406,10 +412,10 @@ TEST_F(Font, ExtentsAreTheWholeTextAsAlignedInItsRectangle) {
     EXPECT_EQ(e.right, ink.right);
     EXPECT_EQ(e.bottom, ink.bottom);
   }
-  // "ABABAB" is 41 wide in a rectangle 30 wide: cut or shortened on the
-  // frame, its extent is all 41 columns, from the left edge or (right
-  // aligned) ending where the rectangle's width ends. Lines below the
-  // rectangle, which layout drops, still count.
+  // "ABABAB" is 41 wide in a rectangle 30 wide: cut on the frame, its
+  // extent is all 41 columns, from the left edge or (right aligned) ending
+  // where the rectangle's width ends; shortened, it is the "ABA..." drawn.
+  // Lines below the rectangle, which layout drops, still count.
   const Case cut[] = {
       {"ABABAB", {0, 0, 30, 10}, prop, 0, 0},
       {"ABABAB", {0, 0, 30, 10}, prop | FONT_SHORTEN, 0, 0},
@@ -418,7 +424,7 @@ TEST_F(Font, ExtentsAreTheWholeTextAsAlignedInItsRectangle) {
       {"AB ", {0, 0, 63, 9}, prop, 0, 0},  // a trailing blank takes its room
   };
   // (A inks box rows 1..5, B rows 0..5.)
-  const fontRECT want[] = {{0, 0, 40, 5}, {0, 0, 40, 5}, {-11, 0, 29, 5}, {0, 1, 4, 21}, {0, 0, 16, 5}};
+  const fontRECT want[] = {{0, 0, 40, 5}, {0, 0, 27, 5}, {-11, 0, 29, 5}, {0, 1, 4, 21}, {0, 0, 16, 5}};
   for (size_t i = 0; i < std::size(cut); ++i) {
     SCOPED_TRACE(i);
     fontRECT e{};
@@ -903,7 +909,7 @@ class FontHardware : public Font {
   }
 };
 
-TEST_F(FontHardware, PagesLoadAtOnceAndEachFontSetsTheLinearFilter) {
+TEST_F(FontHardware, PagesLoadAtOnceAndEachFontSetsTheLinearFilterAScaledOneAlways) {
   // The fixture's page came before the hardware; a page added now is in
   // video memory at once.
   EXPECT_EQ(fontCheckTextures(font_.get()), 0);
@@ -920,6 +926,14 @@ TEST_F(FontHardware, PagesLoadAtOnceAndEachFontSetsTheLinearFilter) {
     ASSERT_EQ(fontDrawText(odd.get(), "AB", &rect, FONT_PROPORTIONAL, 0), 1);
     ASSERT_EQ(fontDrawText(font_.get(), "A", &rect, FONT_PROPORTIONAL, 0), 1);
     EXPECT_EQ(g_linearWhileDrawing, (std::vector<uint32_t>{RHW_OPT_LINEAR, RHW_OPT_LINEAR, 0}));
+    EXPECT_EQ(rhwGetRenderFlags(RHW_OPT_LINEAR), before);
+    // A scaled font is filtered whatever its id: nearest texels would drop
+    // whole columns of its glyphs.
+    g_linearWhileDrawing.clear();
+    font_->scale = 0.8f;
+    ASSERT_EQ(fontDrawText(font_.get(), "A", &rect, FONT_PROPORTIONAL, 0), 1);
+    font_->scale = 1.0f;
+    EXPECT_EQ(g_linearWhileDrawing, (std::vector<uint32_t>{RHW_OPT_LINEAR}));
     EXPECT_EQ(rhwGetRenderFlags(RHW_OPT_LINEAR), before);
   }
 }

@@ -216,6 +216,19 @@ TEST_F(Fields, EnumValueWidthNeverCutsTheWidestItem) {
   const float widest = static_cast<float>(fontGetTextWidth(font, "THREE", FONT_PROPORTIONAL));
   ASSERT_GT(widest + 80.0f, 0.2f * (kRect.x1 - valueLeft) * kW);  // a fifth would cut it
   EXPECT_NEAR(leftArrow(), middle - (0.5f * widest + 40.0f) / kW, 1e-4);
+  // A font drawn at half its size on a small screen takes the arrows and
+  // the text's inset down with it: "THREE" and two insets of 20 pixels now
+  // fit the fifth.
+  font->scale = 0.5f;
+  const float half = static_cast<float>(fontGetTextWidth(font, "THREE", FONT_PROPORTIONAL));
+  ASSERT_LE(half + 40.0f, 0.2f * (kRect.x1 - valueLeft) * kW);
+  EXPECT_NEAR(leftArrow(), middle - 0.1f * (kRect.x1 - valueLeft), 1e-4);
+  std::vector<DrawnQuad> arrows;
+  for (const DrawnQuad& q : ui.draw(GMR_DRAW))
+    if (q.name == UI_TEX_ARROWS) arrows.push_back(q);
+  ASSERT_EQ(arrows.size(), 4u);
+  EXPECT_NEAR(arrows[1].rect.right - arrows[1].rect.left, 16.0f / kW, 1e-4);
+  font->scale = 1.0f;
   // Items that fit a half leave it a half.
   ASSERT_EQ(gmrEnumClear(e), 1);
   ASSERT_EQ(gmrEnumAddItem(e, reinterpret_cast<vekPtrInt>("I"), 0), 0);
