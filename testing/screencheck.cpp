@@ -81,10 +81,7 @@ bool inPlaceOf(const gmpADDRESS* a, const gmpADDRESS* b) {
     return true;
   for (int32_t panel = 0; panel < UI_PLRPANEL_MAX; ++panel)
     if (pair(UI_PROFILES_FACE, UI_PLRPANEL_FACE + UI_PLRPANEL_STRIDE * panel)) return true;
-  // The options' quick-chat frame lies around its heading and texts.
-  for (const gmpADDRESS* x : {a, b})
-    if (x->classId == GM_CLASS_STATIC && int32_t(x->number) == UI_OPT_CHAT_FRAME) return true;
-  return false;
+  return framesOthers(a) || framesOthers(b);
 }
 
 // Every pair of shown controls of the dialog that overlap, but for those of
@@ -165,6 +162,10 @@ void checkRows(const std::string& screen, const gmFRAME& f, const gmpADDRESS* ta
 void saveFrame(const std::string& name) { saveFrameTo("DROVAK_TOUR_FRAMES", name); }
 
 }  // namespace
+
+bool framesOthers(const gmpADDRESS* control) {
+  return control->classId == GM_CLASS_STATIC && int32_t(control->number) == UI_OPT_CHAT_FRAME;
+}
 
 bool startCountingMisses() {
   vekClearStringMisses();

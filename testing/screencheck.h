@@ -35,6 +35,10 @@ struct ScreenFindings {
   std::vector<std::string> misses;    // "screen: id"
 };
 
+// A control drawn as a frame around others (the options' quick-chat
+// frame, around its heading and texts): controls and texts lie inside it.
+bool framesOthers(const gmpADDRESS* control);
+
 // The running game's string table counts what it lacks (it is asked for an
 // id no table has); then the count starts afresh, so that the next look
 // sees only what came after. False when that lookup was not counted.

@@ -10,6 +10,7 @@
 
 #include "engine/font/font_testface.h"
 #include "game/gm_messages.h"
+#include "testing/screencheck.h"
 #include "ui/controls/ui_controls.h"
 
 namespace drovak::testing {
@@ -151,7 +152,10 @@ Box shownBox(const DrawnText& t) {
   return (t.flags & FONT_CLIP) ? meet(e, boxOf(t.box)) : e;
 }
 
-bool visible(const DrawnText& t) { return (t.colour >> 24) != 0 && t.measured; }
+// A text shows when it is not fully transparent and has more than blanks.
+bool visible(const DrawnText& t) {
+  return (t.colour >> 24) != 0 && t.measured && t.text.find_first_not_of(" \n\r") != std::string::npos;
+}
 
 void checkOne(const std::string& screen, const DrawnText& t, int32_t width, int32_t height,
               std::vector<std::string>* problems) {
@@ -217,7 +221,7 @@ void checkDrawnTexts(const std::string& screen, const std::vector<DrawnText>& te
     if (!top || a.layer != top) continue;
     for (int32_t k = 0; k < top->itemCount; ++k) {
       const gmpADDRESS* c = top->items[k];
-      if (c == a.owner || !(c->flags & GMPA_ENABLED)) continue;
+      if (c == a.owner || !(c->flags & GMPA_ENABLED) || framesOthers(c)) continue;
       for (const gmpRECT& r : drawnRects(c)) {
         const Box both = meet(shownBox(a), coverOf(r, width, height));
         if (!empty(both)) {
