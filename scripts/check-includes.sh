@@ -40,12 +40,11 @@ scripts=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 
 LAYERS="platform core math modeldb engine services gamelib game cars race ui setup apps"
-UI_ORDER="texts=1 desc=1 sound=1 draw=1 controls=2 chat=3 frame=4 console=5 panel=5 cockpit=5
-minimap=6 race=7 finish=7 menus=7 multi=8"
-UI_ORDER="$UI_ORDER lobby=1"
-# The controllers and key pages under the option screens; the two-player
-# screens over them and the menus, under the multiplayer menu.
-UI_ORDER="$UI_ORDER options=6 twoplayer=8 multi=9"
+# The interface's libraries, one a folder of ui/, with their ranks from the
+# bottom up: the one place the interface's order is written (ui/ui.h,
+# ui/CMakeLists.txt and README.md point here).
+UI_ORDER="texts=1 desc=1 sound=1 draw=1 lobby=1 controls=2 chat=3 frame=4 console=5 panel=5 cockpit=5
+minimap=6 options=6 race=7 finish=7 menus=7 twoplayer=8 multi=9"
 LEAVES="core/r3dtypes.h core/le.h"
 # module:umbrella:folders from the bottom up; entries split by ";".
 ORDERS="race/world:world.h:collisions inhab props hazards scenery creatures water"

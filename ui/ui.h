@@ -1,10 +1,10 @@
 // The interface: the layer above the race that draws every screen, in
-// ordered libraries, one a folder, lowest first: texts, desc, sound, draw <
-// controls < chat < frame < console, panel, cockpit < minimap, options <
-// race, finish, menus < twoplayer < multi < the installer (ui_install.cpp).
-// Includes go down that order only (scripts/check-includes.sh): a file of
-// the interface includes the faces it uses, never this one. This header gathers every
-// face for the program and the tests, and declares the installer.
+// ordered libraries, one a folder, in the order written once as UI_ORDER in
+// scripts/check-includes.sh, with the installer (ui_install.cpp) above them
+// all. Includes go down that order only (the script keeps it so): a file of
+// the interface includes the faces it uses, never this one. This header
+// gathers every face for the program and the tests, and declares the
+// installer.
 // Depends on every folder of ui/.
 // Threads: main thread only.
 #pragma once

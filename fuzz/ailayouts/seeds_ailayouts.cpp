@@ -35,10 +35,8 @@ std::string players(const std::string& face) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
-  using drovak::testing::writeSeedFile;
-  const std::string dir = argv[1];
-  bool ok = writeSeedFile(dir + "/tracks",
-                          track(1, "Track1_AI", "Track1") + track(10, "Track10_AI", "Track10") + players("face"));
-  ok = writeSeedFile(dir + "/escape", track(2, "../../etc/passwd", "/tmp") + players("../face")) && ok;
-  return ok ? 0 : 1;
+  const drovak::testing::NamedSeed seeds[] = {
+      {"tracks", track(1, "Track1_AI", "Track1") + track(10, "Track10_AI", "Track10") + players("face")},
+      {"escape", track(2, "../../etc/passwd", "/tmp") + players("../face")}};
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

@@ -5,6 +5,7 @@
 
 #include "cars/car_antenna_table.h"
 #include "testing/framework.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -25,8 +26,10 @@ int main(int argc, char** argv) {
   using drovak::testing::Parts;
   drovak::testing::Framework framework;
   if (!framework.start({.parts = Parts::kFramework | Parts::kData})) return 1;
-  const std::string dir = argv[1];
-  const bool ok = write(dir + "/seed_three.data", 3) && write(dir + "/seed_one.data", 1);
+  const drovak::testing::NamedSeed seeds[] = {
+      {"seed_three.data", [](const std::string& f) { return write(f, 3); }},
+      {"seed_one.data", [](const std::string& f) { return write(f, 1); }}};
+  const int rc = drovak::testing::writeSeeds(argv[1], seeds);
   framework.stop();
-  return ok ? 0 : 1;
+  return rc;
 }

@@ -2,7 +2,6 @@
 // record writer: a bullet that hit a car, and one record a byte short.
 #include <cstdio>
 #include <string>
-#include <utility>
 
 #include "race/world/world.h"
 #include "testing/seedfiles.h"
@@ -12,7 +11,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: seeds_burstrecord <folder>\n");
     return 2;
   }
-  const std::string dir = argv[1];
   bmngNET_BURST b{};
   b.point = {12.0f, 0.1f, -30.0f};
   b.normal = {0.0f, 1.0f, 0.0f};
@@ -22,8 +20,7 @@ int main(int argc, char** argv) {
   b.pushFrom = {8.0f, 2.5f, -34.0f};
   uint8_t record[BMNG_NET_BURST_SIZE];
   bmngEncodeBurst(&b, record);
-  bool ok = true;
-  for (const auto& [name, size] : {std::pair{"/hit.bin", BMNG_NET_BURST_SIZE}, std::pair{"/short.bin", 47}})
-    ok = drovak::testing::writeSeedFile(dir + name, record, static_cast<size_t>(size)) && ok;
-  return ok ? 0 : 1;
+  const drovak::testing::NamedSeed seeds[] = {{"hit.bin", record, sizeof record},
+                                              {"short.bin", record, sizeof record - 1}};
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

@@ -2,7 +2,6 @@
 // best-lap encoder: a lap of car 1, and one message a byte short.
 #include <cstdio>
 #include <string>
-#include <utility>
 
 #include "cars/car_netcodec.h"
 #include "testing/seedfiles.h"
@@ -12,12 +11,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: seeds_carbestlap <folder>\n");
     return 2;
   }
-  const std::string dir = argv[1];
   const carNET_BESTLAP lap = {1, 61.25f};
   uint8_t bytes[CAR_NET_BESTLAP_SIZE];
   carNetEncodeBestLap(&lap, bytes);
-  bool ok = true;
-  for (const auto& [name, size] : {std::pair{"/lap.bin", sizeof bytes}, std::pair{"/short.bin", sizeof bytes - 1}})
-    ok = drovak::testing::writeSeedFile(dir + name, bytes, size) && ok;
-  return ok ? 0 : 1;
+  const drovak::testing::NamedSeed seeds[] = {{"lap.bin", bytes, sizeof bytes},
+                                              {"short.bin", bytes, sizeof bytes - 1}};
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

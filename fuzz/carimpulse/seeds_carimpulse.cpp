@@ -13,18 +13,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: seeds_carimpulse <folder>\n");
     return 2;
   }
-  using drovak::testing::writeSeedFile;
-  const std::string dir = argv[1];
   const carNET_IMPULSE seeds[] = {
       {CAR_CLASS_ID, 2, CAR_CLASS_ID, 0, CAR_NET_IMPULSE_MARK, {1.5f, 0.25f, -3.0f}, {0.1f, -0.2f, 0.0f}},
       {CAR_NET_NO_CLASS, CAR_NET_NO_NUMBER, CAR_CLASS_ID, 3, CAR_NET_IMPULSE_MARK, {0.0f, 6.0f, 2.0f}, {0, 0, 0}}};
-  const char* names[] = {"/car.bin", "/push.bin"};
-  uint8_t bytes[CAR_NET_IMPULSE_SIZE];
-  bool ok = true;
-  for (int i = 0; i < 2; i++) {
-    carNetEncodeImpulse(&seeds[i], bytes);
-    ok = writeSeedFile(dir + names[i], bytes, sizeof bytes) && ok;
-  }
-  ok = writeSeedFile(dir + "/short.bin", bytes, sizeof bytes - 1) && ok;
-  return ok ? 0 : 1;
+  uint8_t car[CAR_NET_IMPULSE_SIZE], push[CAR_NET_IMPULSE_SIZE];
+  carNetEncodeImpulse(&seeds[0], car);
+  carNetEncodeImpulse(&seeds[1], push);
+  const drovak::testing::NamedSeed files[] = {
+      {"car.bin", car, sizeof car}, {"push.bin", push, sizeof push}, {"short.bin", push, sizeof push - 1}};
+  return drovak::testing::writeSeeds(argv[1], files);
 }

@@ -6,6 +6,7 @@
 
 #include "cars/car_path.h"
 #include "testing/framework.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -36,8 +37,10 @@ int main(int argc, char** argv) {
   using drovak::testing::Parts;
   drovak::testing::Framework framework;
   if (!framework.start({.parts = Parts::kFramework | Parts::kData})) return 1;
-  const std::string dir = argv[1];
-  const bool ok = write(dir + "/seed_crush.dat", 12, 3, 4) && write(dir + "/seed_one.dat", 1, 0, 0);
+  const drovak::testing::NamedSeed seeds[] = {
+      {"seed_crush.dat", [](const std::string& f) { return write(f, 12, 3, 4); }},
+      {"seed_one.dat", [](const std::string& f) { return write(f, 1, 0, 0); }}};
+  const int rc = drovak::testing::writeSeeds(argv[1], seeds);
   framework.stop();
-  return ok ? 0 : 1;
+  return rc;
 }

@@ -3,6 +3,7 @@
 // one message a byte short.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cars/car_netcodec.h"
 #include "testing/seedfiles.h"
@@ -26,7 +27,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: seeds_carstate <folder>\n");
     return 2;
   }
-  const std::string dir = argv[1];
   carNET_SNAPSHOT limits = snapshot(1.0f, CAR_NET_POS_RANGE, -CAR_NET_POS_RANGE, 0.0f);
   limits.control = 0x7F;
   limits.state.v[carSV_MOMENTUM + 2] = CAR_NET_MOMENTUM_MAX;
@@ -43,19 +43,19 @@ int main(int argc, char** argv) {
   driving.raceInfo[0] = 0x40;
   driving.raceInfo[1] = 0x92;
   driving.raceInfo[2] = 0x09;
-  bool ok = true;
-  uint8_t bytes[CAR_NET_STATE_SIZE];
   const struct {
     const char* name;
     carNET_SNAPSHOT s;
     size_t size;
-  } seeds[] = {{"/rest.bin", snapshot(0.0f, 0.0f, 0.0f, 0.0f), CAR_NET_STATE_SIZE},
-               {"/limits.bin", limits, CAR_NET_STATE_SIZE},
-               {"/driving.bin", driving, CAR_NET_STATE_SIZE},
-               {"/short.bin", driving, CAR_NET_STATE_SIZE - 1}};
+  } seeds[] = {{"rest.bin", snapshot(0.0f, 0.0f, 0.0f, 0.0f), CAR_NET_STATE_SIZE},
+               {"limits.bin", limits, CAR_NET_STATE_SIZE},
+               {"driving.bin", driving, CAR_NET_STATE_SIZE},
+               {"short.bin", driving, CAR_NET_STATE_SIZE - 1}};
+  std::vector<drovak::testing::NamedSeed> files;
   for (const auto& seed : seeds) {
+    uint8_t bytes[CAR_NET_STATE_SIZE];
     carNetEncodeState(&seed.s, bytes);
-    ok = drovak::testing::writeSeedFile(dir + seed.name, bytes, seed.size) && ok;
+    files.emplace_back(seed.name, bytes, seed.size);
   }
-  return ok ? 0 : 1;
+  return drovak::testing::writeSeeds(argv[1], files);
 }

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   const uint8_t shapes[][kShapeBytes] = {
       {1, 4, 1, 0, 0, 3, 2, 0}, {3, 10, 0, 1, 90, 4, 4, 3}, {0, 0, 0, 0, 0, 1, 0, 0}, {2, 200, 3, 0, 0, 2, 3, 1}};
   bool ok = true;
-  int n = 0;
+  std::vector<std::string> seeds;
   for (const auto& bytes : shapes) {
     const CdtfShape shape = cdtfShapeOf(bytes);
     std::vector<std::vector<uint8_t>> bitmaps;
@@ -35,11 +35,10 @@ int main(int argc, char** argv) {
     ok = ok && mkdataWriteCdtf(file.c_str(), bitmaps);
     std::ifstream in(file, std::ios::binary);
     const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string seed = std::string(reinterpret_cast<const char*>(bytes), kShapeBytes) + body;
-    ok = drovak::testing::writeSeed(folder, n++, seed.data(), seed.size()) && ok;
+    seeds.push_back(std::string(reinterpret_cast<const char*>(bytes), kShapeBytes) + body);
     std::remove(file.c_str());
   }
   framework.stop();
-  if (!ok) std::fprintf(stderr, "cannot write the per-face collision seeds\n");
-  return ok ? 0 : 1;
+  if (!ok) std::fprintf(stderr, "cannot make the per-face collision seeds\n");
+  return ok ? drovak::testing::writeSeeds(folder, seeds) : 1;
 }

@@ -2,6 +2,7 @@
 #include "core/framework/vekcfg.h"
 #include "platform/win/winbox.h"
 #include "testing/framework.h"
+#include "testing/seedfiles.h"
 
 #include <cstdio>
 #include <string>
@@ -15,9 +16,12 @@ int main(int argc, char** argv) {
   drovak::testing::Framework framework;
   if (!framework.start({.title = "Seeds"})) return 1;
   std::string folder = argv[1];
+  // The store as it stands, each time.
   int written = 0;
   auto save = [&](const char* name) {
-    written += _veksWriteFile(VEKCFG_SESSION, (folder + "/" + name).c_str(), 0);
+    written += drovak::testing::writeSeedFile(folder + "/" + name, [](const std::string& f) {
+      return _veksWriteFile(VEKCFG_SESSION, f.c_str(), 0) == 1;
+    });
   };
   save("empty.vek");
 

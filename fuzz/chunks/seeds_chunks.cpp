@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/dataio/tio.h"
 #include "core/r3dtypes.h"
@@ -12,11 +13,11 @@
 
 namespace {
 
-bool save(const std::string& folder, int index, tioHANDLE* h) {
-  const bool ok =
-      drovak::testing::writeSeed(folder, index, tiohGetMemoryPtr(h), static_cast<size_t>(tiohGetFileSize(h)));
+// The handle's bytes as the next seed; the handle closed.
+void take(std::vector<std::vector<uint8_t>>* seeds, tioHANDLE* h) {
+  const auto* data = static_cast<const uint8_t*>(tiohGetMemoryPtr(h));
+  seeds->emplace_back(data, data + tiohGetFileSize(h));
   tiohTermHandle(h);
-  return ok;
 }
 
 void typedTree(tioHANDLE* h) {
@@ -62,25 +63,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (winMkdirs(argv[1]) != 0 || !tioInit()) return 1;
-  int index = 0;
-  bool ok = true;
+  std::vector<std::vector<uint8_t>> seeds;
   for (uint32_t order : {0u, TIO_BIGENDIAN}) {
     tioHANDLE* h = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY | order);
     typedTree(h);
-    ok = save(argv[1], index++, h) && ok;
+    take(&seeds, h);
   }
   // A damaged stretch before a good chunk of the same id.
   tioHANDLE* h = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY);
   tiohbWriteWord(h, 0x0100);
   tiohbWriteDWord(h, 3);
   typedTree(h);
-  ok = save(argv[1], index++, h) && ok;
+  take(&seeds, h);
   // Deep nesting.
   h = tioInitMemory(nullptr, 0, TIO_WRITE | TIO_BINARY);
   tiohbCHUNK levels[40];
   for (tiohbCHUNK& c : levels) tiohbWriteChunk(h, &c, 0x0100, 0);
   for (int i = 39; i >= 0; --i) tiohbUpdateChunk(h, &levels[i]);
-  ok = save(argv[1], index++, h) && ok;
+  take(&seeds, h);
   tioTerm();
-  return ok ? 0 : 1;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

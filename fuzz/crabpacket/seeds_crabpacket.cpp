@@ -2,7 +2,6 @@
 // packet writer: a crab come out on a beach, and one packet a byte short.
 #include <cstdio>
 #include <string>
-#include <utility>
 
 #include "race/world/world.h"
 #include "testing/seedfiles.h"
@@ -12,12 +11,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: seeds_crabpacket <folder>\n");
     return 2;
   }
-  const std::string dir = argv[1];
   const r3dV position{10.0f, 0.07f, 11.0f}, heading{0.0f, 0.0f, -1.0f};
   uint8_t packet[CRAB_PACKET_SIZE];
   crabEncodePacket(&position, &heading, packet);
-  bool ok = true;
-  for (const auto& [name, size] : {std::pair{"/crab.bin", CRAB_PACKET_SIZE}, std::pair{"/short.bin", 23}})
-    ok = drovak::testing::writeSeedFile(dir + name, packet, static_cast<size_t>(size)) && ok;
-  return ok ? 0 : 1;
+  const drovak::testing::NamedSeed seeds[] = {{"crab.bin", packet, sizeof packet},
+                                              {"short.bin", packet, sizeof packet - 1}};
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

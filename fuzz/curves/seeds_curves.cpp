@@ -6,6 +6,7 @@
 
 #include "core/dataio/tio.h"
 #include "math/r3d.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -45,10 +46,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (tioInit() != 1) return 1;
-  const std::string dir = argv[1];
-  bool ok = writeBezier(dir + "/two.spl", 2) && writeBezier(dir + "/six.spl", 6) &&
-            writeAcv(dir + "/three.acv", 3, 100.0f) && writeAcv(dir + "/many.acv", 20, 12.0f) &&
-            writeAcv(dir + "/rescaled.acv", 5, 400.0f);
+  const drovak::testing::NamedSeed seeds[] = {
+      {"two.spl", [](const std::string& f) { return writeBezier(f, 2); }},
+      {"six.spl", [](const std::string& f) { return writeBezier(f, 6); }},
+      {"three.acv", [](const std::string& f) { return writeAcv(f, 3, 100.0f); }},
+      {"many.acv", [](const std::string& f) { return writeAcv(f, 20, 12.0f); }},
+      {"rescaled.acv", [](const std::string& f) { return writeAcv(f, 5, 400.0f); }}};
+  const int rc = drovak::testing::writeSeeds(argv[1], seeds);
   tioTerm(0);
-  return ok ? 0 : 1;
+  return rc;
 }

@@ -9,14 +9,12 @@
 
 using drovak::testing::GpfTrack;
 using drovak::testing::gpfTrackBytes;
-using drovak::testing::writeSeedFile;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: seeds_gpf <folder>\n");
     return 2;
   }
-  std::string dir = argv[1];
   GpfTrack car = drovak::testing::gpfSampleRoadcar();
   GpfTrack cam;
   cam.name = "ZEROCAM";
@@ -28,13 +26,12 @@ int main(int argc, char** argv) {
   two.keys.resize(2);
   GpfTrack badIndex = car;
   badIndex.keys[1].second = 99;
-  int ok = 1;
-  ok &= writeSeedFile(dir + "/roadcar.gpf", gpfTrackBytes(car));
-  ok &= writeSeedFile(dir + "/zerocam.gpf", gpfTrackBytes(cam));
-  ok &= writeSeedFile(dir + "/twokeys.gpf", gpfTrackBytes(two));
-  ok &= writeSeedFile(dir + "/badindex.gpf", gpfTrackBytes(badIndex));
   std::vector<uint8_t> cut = gpfTrackBytes(car);
   cut.resize(50);
-  ok &= writeSeedFile(dir + "/cut.gpf", cut);
-  return ok ? 0 : 1;
+  const drovak::testing::NamedSeed seeds[] = {{"roadcar.gpf", gpfTrackBytes(car)},
+                                              {"zerocam.gpf", gpfTrackBytes(cam)},
+                                              {"twokeys.gpf", gpfTrackBytes(two)},
+                                              {"badindex.gpf", gpfTrackBytes(badIndex)},
+                                              {"cut.gpf", cut}};
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

@@ -11,24 +11,26 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  const std::string dir = argv[1];
   std::vector<int16_t> tone(8000 * 2 / 10);  // 0.1 s of stereo at 8000 Hz
   for (size_t i = 0; i < tone.size(); i++) tone[i] = static_cast<int16_t>(6000 * std::sin(0.3 * double(i / 2)));
   const mdPcm pcm{tone.data(), tone.size() / 2, 2, 8000};
   std::vector<uint32_t> pixels(16 * 16 * 3);
   for (size_t i = 0; i < pixels.size(); i++) pixels[i] = i < 256 ? 0xFFFF0000 : i < 512 ? 0xFF00FF00 : 0xFF0000FF;
   const mdPictures clip{pixels.data(), 3, 16, 16, 10};
-  std::string error;
-  if (mdEncodeAudio((dir + "/seed-flac").c_str(), MD_AUDIO_FLAC, pcm, &error) != MD_OK ||
-      mdEncodeAudio((dir + "/seed-vorbis").c_str(), MD_AUDIO_VORBIS, pcm, &error) != MD_OK ||
-      mdEncodeVideo((dir + "/seed-theora").c_str(), clip, pcm, &error) != MD_OK) {
-    std::fprintf(stderr, "cannot write the seeds: %s\n", error.c_str());
-    return 1;
-  }
   const std::string y4m = "YUV4MPEG2 W4096 H16 F10:1 C420jpeg\nFRAME\n" + std::string(64, '\x80');
-  if (!drovak::testing::writeSeedFile(dir + "/seed-y4m", y4m)) return 1;
   // Tiny odd pictures, which the scaler writes past when packed tight.
   const std::string tiny = "YUV4MPEG2 W3 H3 F10:1 C420jpeg\nFRAME\n" + std::string(9 + 4 + 4, '\x80') + "FRAME\n" +
                            std::string(9 + 4 + 4, '\x40');
-  return drovak::testing::writeSeedFile(dir + "/seed-tiny", tiny) ? 0 : 1;
+  std::string error;  // the encoder's reason
+  const drovak::testing::NamedSeed seeds[] = {
+      {"seed-flac",
+       [&](const std::string& f) { return mdEncodeAudio(f.c_str(), MD_AUDIO_FLAC, pcm, &error) == MD_OK; }},
+      {"seed-vorbis",
+       [&](const std::string& f) { return mdEncodeAudio(f.c_str(), MD_AUDIO_VORBIS, pcm, &error) == MD_OK; }},
+      {"seed-theora", [&](const std::string& f) { return mdEncodeVideo(f.c_str(), clip, pcm, &error) == MD_OK; }},
+      {"seed-y4m", y4m},
+      {"seed-tiny", tiny}};
+  const int rc = drovak::testing::writeSeeds(argv[1], seeds);
+  if (rc && !error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+  return rc;
 }

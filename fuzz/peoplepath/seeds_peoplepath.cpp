@@ -6,21 +6,22 @@
 #include <vector>
 
 #include "race/world/world.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: seeds_peoplepath <folder>\n");
     return 2;
   }
-  const std::string dir = argv[1];
   std::vector<peopPATH_POINT> walk;
   for (int32_t k = 0; k < 9; ++k) {
     const float f = static_cast<float>(k);
     walk.push_back({0.5f * f, {f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, static_cast<float>(k % 6)});
   }
-  int ok = 1;
-  ok &= peoplePathWrite((dir + "/walk9.dat").c_str(), walk.data(), 9);
-  ok &= peoplePathWrite((dir + "/walk4.dat").c_str(), walk.data(), 4);
-  ok &= peoplePathWrite((dir + "/walk3.dat").c_str(), walk.data(), 3);
-  return ok ? 0 : 1;
+  std::vector<drovak::testing::NamedSeed> seeds;
+  for (int32_t count : {9, 4, 3})
+    seeds.emplace_back("walk" + std::to_string(count) + ".dat", [&walk, count](const std::string& f) {
+      return peoplePathWrite(f.c_str(), walk.data(), count) == 1;
+    });
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

@@ -9,6 +9,7 @@
 #include "modeldb/pictures/pxa.h"
 #include "testing/facepicture.h"
 #include "testing/framework.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -49,11 +50,13 @@ int main(int argc, char** argv) {
   if (argc < 2 || !framework.start({.title = "profile seeds", .parts = Parts::kFramework | Parts::kData}))
     return 1;
   const std::string folder = argv[1];
-  const bool ok = write(folder + "/seed-face.scp", true) && write(folder + "/seed-plain.scp", false);
+  const drovak::testing::NamedSeed seeds[] = {
+      {"seed-face.scp", [](const std::string& f) { return write(f, true); }},
+      {"seed-plain.scp", [](const std::string& f) { return write(f, false); }}};
+  const int rc = drovak::testing::writeSeeds(folder, seeds);
   // The writer keeps the file it replaced as a backup: not a seed of its own.
   std::remove((folder + "/seed-face.bak").c_str());
   std::remove((folder + "/seed-plain.bak").c_str());
   framework.stop();
-  if (!ok) std::fprintf(stderr, "cannot write the profile seeds\n");
-  return ok ? 0 : 1;
+  return rc;
 }

@@ -3,9 +3,11 @@
 // one of a layout built from masks. Usage: seeds_pxa <folder>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/dataio/tio.h"
 #include "modeldb/pictures/pxa.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -35,16 +37,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (tioInit() != 1) return 1;
-  const std::string dir = argv[1];
-  bool ok = true;
+  std::vector<drovak::testing::NamedSeed> seeds;
   for (int id = 0; id < PXA_FMT_COUNT; ++id) {
     pxaHEADER h{};
     pxaHeaderApplyFormat(&h, id);
-    ok = write(dir + "/format" + std::to_string(id) + ".pxa", h, 8, 4, id % 3 + 1, id == 4) && ok;
+    seeds.emplace_back("format" + std::to_string(id) + ".pxa",
+                       [h, id](const std::string& f) { return write(f, h, 8, 4, id % 3 + 1, id == 4); });
   }
   pxaHEADER masks{};
   _pxaHeaderApplyFormat(&masks, 0x00FF, 0, 0, 0, 0xFF00);
-  ok = write(dir + "/masks.pxa", masks, 6, 3, 2, false) && ok;
+  seeds.emplace_back("masks.pxa", [masks](const std::string& f) { return write(f, masks, 6, 3, 2, false); });
+  const int rc = drovak::testing::writeSeeds(argv[1], seeds);
   tioTerm(0);
-  return ok ? 0 : 1;
+  return rc;
 }

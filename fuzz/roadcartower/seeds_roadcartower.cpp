@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "race/world/world.h"
 #include "testing/seedfiles.h"
@@ -13,22 +14,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: seeds_roadcartower <folder>\n");
     return 2;
   }
-  const std::string dir = argv[1];
   struct Seed {
     const char* name;
     float angle;
     int32_t size;
   };
-  const Seed seeds[] = {{"/turned.bin", -12.5f, RDCR_TOWER_SIZE},
-                        {"/limit.bin", 50.0f, RDCR_TOWER_SIZE},
-                        {"/short.bin", 1.0f, RDCR_TOWER_SIZE - 1}};
-  bool ok = true;
+  const Seed seeds[] = {{"turned.bin", -12.5f, RDCR_TOWER_SIZE},
+                        {"limit.bin", 50.0f, RDCR_TOWER_SIZE},
+                        {"short.bin", 1.0f, RDCR_TOWER_SIZE - 1}};
+  std::vector<drovak::testing::NamedSeed> files;
   for (const Seed& s : seeds) {
     uint32_t bits = 0;
     std::memcpy(&bits, &s.angle, 4);
     const uint8_t bytes[RDCR_TOWER_SIZE] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
                                             static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
-    ok = drovak::testing::writeSeedFile(dir + s.name, bytes, static_cast<size_t>(s.size)) && ok;
+    files.emplace_back(s.name, bytes, static_cast<size_t>(s.size));
   }
-  return ok ? 0 : 1;
+  return drovak::testing::writeSeeds(argv[1], files);
 }

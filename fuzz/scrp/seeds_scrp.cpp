@@ -1,5 +1,9 @@
 // Writes the seed corpus of the script fuzzer into argv[1] with the text writer.
+#include <string>
+#include <vector>
+
 #include "fuzz/tiotext/text_seeds.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || tioInit() != 1) return 1;
@@ -10,8 +14,8 @@ int main(int argc, char** argv) {
       "  If LIMIT > 3 goto done\ndone:\n  Int(2.5)\nEnd\nSection OnMessage POST, 7\nEnd\n",
       "Section Other\n anything\nEnd\n#define X 3\nSection Keys \"K\"\n a (Int[2]) = X, X * 2\nEnd\n",
   };
-  int index = 0;
-  for (const char* text : texts) writeTextSeed(argv[1], index++, text);
+  std::vector<std::string> seeds;
+  for (const char* text : texts) seeds.push_back(textBytes(text));
   tioTerm(0);
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

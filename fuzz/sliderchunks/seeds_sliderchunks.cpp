@@ -1,11 +1,11 @@
 // Writes the seed corpus of the slider chunk fuzzer into argv[1]: files of the
-// library's chunk writer (none, a few and more than 50 definitions).
-#include <cstdio>
+// library's chunk writer (a few, more than 50 and no definitions).
 #include <string>
 #include <vector>
 
 #include "core/dataio/tio.h"
 #include "gamelib/vekgdata.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || !tioInit()) return 2;
@@ -13,16 +13,11 @@ int main(int argc, char** argv) {
                                 vekgMakeSlider("Curve", VEK_SLIDER_SPLINE, -5, 5, 0, -1, 1, "")};
   std::vector<vekSlider> many;
   for (int i = 0; i < VEK_SLIDER_MAX + 1; ++i) many.push_back(vekgMakeSlider("S", 0, 0, 9, i, 0, 1, "x"));
-  int index = 0;
-  for (const auto* set : {&few, &many}) {
-    const std::string file = std::string(argv[1]) + "/seed-" + std::to_string(index++);
-    if (!vekgWriteSliderFile(file.c_str(), *set)) {
-      std::fprintf(stderr, "cannot write %s\n", file.c_str());
-      return 1;
-    }
-  }
-  const std::string empty = std::string(argv[1]) + "/seed-" + std::to_string(index);
-  if (!vekgWriteSliderFile(empty.c_str(), {})) return 1;
+  std::vector<vekSlider> none;
+  std::vector<drovak::testing::SeedWriter> seeds;
+  for (const auto* set : {&few, &many, &none})
+    seeds.emplace_back([set](const std::string& file) { return vekgWriteSliderFile(file.c_str(), *set); });
+  const int rc = drovak::testing::writeSeeds(argv[1], seeds);
   tioTerm(0);
-  return 0;
+  return rc;
 }

@@ -10,15 +10,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
     return 2;
   }
-  std::string folder = argv[1];
   const std::vector<StrTabEntry> entries = {
       {1, 0, "Drovak"}, {12, 0, "Start race"}, {12, 3, "Start race (3)"}, {40, 0, ""}, {7, 1, "Quit"}};
-  bool ok = true;
-  auto save = [&](const char* name, const std::vector<uint8_t>& image) {
-    ok = drovak::testing::writeSeedFile(folder + "/" + name, image) && ok;
-  };
-  save("subids.tbl", StrTabWriter::build(0x20000, "English", 0x12345678, 0x9E3779B9, entries));
-  save("nosubids.tbl", StrTabWriter::build(0x10000, "Deutsch", 0xA5, 3, entries));
   StrTabWriter w;
   w.chunk('XTRA', {1, 2, 3});
   w.header(0x20000);
@@ -27,6 +20,9 @@ int main(int argc, char** argv) {
       "Fran\xE7"
       "ais");
   w.data({{5, 0, "plain"}});
-  save("extra-chunk.tbl", w.bytes());
-  return ok ? 0 : 1;
+  const drovak::testing::NamedSeed seeds[] = {
+      {"subids.tbl", StrTabWriter::build(0x20000, "English", 0x12345678, 0x9E3779B9, entries)},
+      {"nosubids.tbl", StrTabWriter::build(0x10000, "Deutsch", 0xA5, 3, entries)},
+      {"extra-chunk.tbl", w.bytes()}};
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

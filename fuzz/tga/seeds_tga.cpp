@@ -15,19 +15,18 @@ namespace {
 
 using drovak::testing::TgaFile;
 
-bool writeImage(const std::string& name, imFORMAT format) {
-  imIMAGE* im = imCreateImage(5, 3);
-  if (!im) return false;
-  im->format = format;
-  for (int32_t x = 0; x < 5; ++x)
-    for (int32_t y = 0; y < 3; ++y) *imPixelAt(im, x, y) = imPIXEL{x / 4.0f, y / 2.0f, 0.5f, (x + y) / 6.0f, 0};
-  const bool ok = tgaWriteImage(im, name.c_str()) == 1;
-  imDestroyImage(im);
-  return ok;
-}
-
-bool writeBytes(const std::string& name, const TgaFile& file) {
-  return drovak::testing::writeSeedFile(name, drovak::testing::tgaBytes(file));
+// A 5 x 3 picture in the format as the library's writer writes it.
+drovak::testing::SeedWriter image(imFORMAT format) {
+  return [format](const std::string& name) {
+    imIMAGE* im = imCreateImage(5, 3);
+    if (!im) return false;
+    im->format = format;
+    for (int32_t x = 0; x < 5; ++x)
+      for (int32_t y = 0; y < 3; ++y) *imPixelAt(im, x, y) = imPIXEL{x / 4.0f, y / 2.0f, 0.5f, (x + y) / 6.0f, 0};
+    const bool ok = tgaWriteImage(im, name.c_str()) == 1;
+    imDestroyImage(im);
+    return ok;
+  };
 }
 
 // A 4 x 2 file of the given type whose rows repeat values, so that
@@ -63,18 +62,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (tioInit() != 1) return 1;
-  const std::string dir = argv[1];
-  bool ok = writeImage(dir + "/w16.tga", imFORMAT{0, 16, {5, 5, 5, 1}}) &&
-            writeImage(dir + "/w24.tga", imFORMAT{0, 24, {8, 8, 8, 0}}) &&
-            writeImage(dir + "/w32.tga", imFORMAT{0, 32, {8, 8, 8, 8}});
-  ok = writeBytes(dir + "/rle24.tga", sample(10, 3, false)) && ok;
-  ok = writeBytes(dir + "/rle32.tga", sample(10, 4, false)) && ok;
-  ok = writeBytes(dir + "/rle16.tga", sample(10, 2, false)) && ok;
-  ok = writeBytes(dir + "/map8.tga", sample(1, 1, true)) && ok;
-  ok = writeBytes(dir + "/maprle8.tga", sample(9, 1, true)) && ok;
+  using drovak::testing::tgaBytes;
   TgaFile flipped = sample(2, 3, false);
   flipped.descriptor = TGA_RIGHT_TO_LEFT;
-  ok = writeBytes(dir + "/flipped.tga", flipped) && ok;
+  const drovak::testing::NamedSeed seeds[] = {{"w16.tga", image(imFORMAT{0, 16, {5, 5, 5, 1}})},
+                                              {"w24.tga", image(imFORMAT{0, 24, {8, 8, 8, 0}})},
+                                              {"w32.tga", image(imFORMAT{0, 32, {8, 8, 8, 8}})},
+                                              {"rle24.tga", tgaBytes(sample(10, 3, false))},
+                                              {"rle32.tga", tgaBytes(sample(10, 4, false))},
+                                              {"rle16.tga", tgaBytes(sample(10, 2, false))},
+                                              {"map8.tga", tgaBytes(sample(1, 1, true))},
+                                              {"maprle8.tga", tgaBytes(sample(9, 1, true))},
+                                              {"flipped.tga", tgaBytes(flipped)}};
+  const int rc = drovak::testing::writeSeeds(argv[1], seeds);
   tioTerm(0);
-  return ok ? 0 : 1;
+  return rc;
 }

@@ -1,7 +1,9 @@
 // Writes the seed corpus of the expression fuzzer into argv[1] with the text writer.
 #include <string>
+#include <vector>
 
 #include "fuzz/tiotext/text_seeds.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || tioInit() != 1) return 1;
@@ -12,16 +14,16 @@ int main(int argc, char** argv) {
       "Int(-2.9) + Float(3) / 0\n(-2147483647 - 1) / -1\n(-2147483647 - 1) % -1\n",
       "((((((((((1))))))))))\npow(2, 10) - abs(-1.5)\n0x10 | 010 ^ ~0 & !1\n",
   };
-  int index = 0;
-  for (const char* text : texts) writeTextSeed(argv[1], index++, text);
+  std::vector<std::string> seeds;
+  for (const char* text : texts) seeds.push_back(textBytes(text));
   // A long flat chain across lines: no nesting, whatever its length.
   std::string chain = "1";
   for (int i = 1; i < 600; ++i) chain += (i % 7 == 0 ? " * 2" : i % 3 == 0 ? " -\n1" : " + 1");
-  writeTextSeed(argv[1], index++, (chain + "\n").c_str());
+  seeds.push_back(textBytes((chain + "\n").c_str()));
   // A chain on one line longer than the reader's first line buffer (4096 bytes).
   std::string ones = "1";
   for (int i = 1; i < 2049; ++i) ones += "+1";
-  writeTextSeed(argv[1], index++, (ones + "\r\n" + ones).c_str());
+  seeds.push_back(textBytes((ones + "\r\n" + ones).c_str()));
   tioTerm(0);
-  return 0;
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

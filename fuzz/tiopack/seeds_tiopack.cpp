@@ -1,9 +1,9 @@
 // Writes the seed corpus of the pack fuzzer into argv[1] with the pack writer:
 // plain and scrambled entries, nested names, an empty pack.
-#include <cstdio>
 #include <string>
 
 #include "core/dataio/files/tiofiles.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -25,10 +25,10 @@ bool write(const std::string& path, const char* password, int files) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || tioInit() != 1) return 1;
-  std::string folder = argv[1];
-  bool ok = write(folder + "/seed-0", nullptr, 3) && write(folder + "/seed-1", "Password", 5) &&
-            write(folder + "/seed-2", nullptr, 0);
+  const drovak::testing::SeedWriter seeds[] = {[](const std::string& f) { return write(f, nullptr, 3); },
+                                               [](const std::string& f) { return write(f, "Password", 5); },
+                                               [](const std::string& f) { return write(f, nullptr, 0); }};
+  const int rc = drovak::testing::writeSeeds(argv[1], seeds);
   tioTerm(0);
-  if (!ok) std::fprintf(stderr, "cannot write the pack seeds\n");
-  return ok ? 0 : 1;
+  return rc;
 }

@@ -1,6 +1,10 @@
 // Writes the seed corpus of the text fuzzer into argv[1] with the text
 // writer: each style's comments, every directive, numbers, strings, byte lists.
+#include <string>
+#include <vector>
+
 #include "fuzz/tiotext/text_seeds.h"
+#include "testing/seedfiles.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || tioInit() != 1) return 1;
@@ -19,22 +23,23 @@ int main(int argc, char** argv) {
        "pow(2, "
        "3)\n"),
   };
-  int index = 0;
+  std::vector<std::string> seeds;
   for (const char* text : texts)
-    for (int style : {0, 1, 2, 3, 0x80}) writeTextSeed(argv[1], index++, text, style);
+    for (int style : {0, 1, 2, 3, 0x80}) seeds.push_back(textBytes(text, style));
   // Lines longer than the reader's first line buffer (4096 bytes): a comment,
   // a skipped one that once came in pieces, a word line without its line end.
   const std::string filler(4095, 'c');
   const std::string longLines =
       "// " + filler + "\r\n#if 0\n" + filler + " #endif\n#endif\nword " + filler + " \"" + filler + "\"";
-  for (int style : {0, 0x80}) writeTextSeed(argv[1], index++, longLines.c_str(), style);
+  for (int style : {0, 0x80}) seeds.push_back(textBytes(longLines.c_str(), style));
   // A byte list, written by its own writer.
   tioHANDLE* w = tioInitMemory(nullptr, 0, TIO_WRITE);
   tiohbWriteByte(w, 0);
   const unsigned char bytes[45] = {1, 2, 3, 0xFF, 0x80};
   tiohPutsPack(w, bytes, sizeof bytes);
-  tiohMemFlushFile(w, (std::string(argv[1]) + "/seed-pack").c_str(), 0);
+  const std::string pack(static_cast<const char*>(tiohGetMemoryPtr(w)), static_cast<size_t>(tiohGetFileSize(w)));
   tiohTermHandle(w);
   tioTerm(0);
-  return 0;
+  if (drovak::testing::writeSeeds(argv[1], seeds)) return 1;
+  return drovak::testing::writeSeedFile(std::string(argv[1]) + "/seed-pack", pack) ? 0 : 1;
 }

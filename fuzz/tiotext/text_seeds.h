@@ -1,26 +1,30 @@
-// Shared by the text fuzzers and their seed writers: writes a text through the
-// text writer into a file, an optional leading byte first.
+// Shared by the text fuzzers and their seed writers: a text as the text writer
+// writes it, an optional leading byte first; the include files beside the text
+// fuzzer's "main.txt".
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "core/dataio/text/tiotext.h"
+#include "platform/win/winpath.h"
 
-inline bool writeTextFile(const std::string& file, const char* text, int leadByte = -1) {
+// The bytes the text writer makes of the text ("" when it cannot start).
+inline std::string textBytes(const char* text, int leadByte = -1) {
   tioHANDLE* w = tioInitMemory(nullptr, 0, TIO_WRITE);
-  if (!w) return false;
+  if (!w) return "";
   if (leadByte >= 0) tiohbWriteByte(w, leadByte);
   tiohPuts(w, "%s", text);
-  bool ok = tiohMemFlushFile(w, file.c_str(), 0) == 1;
+  const std::string bytes(static_cast<const char*>(tiohGetMemoryPtr(w)), static_cast<size_t>(tiohGetFileSize(w)));
   tiohTermHandle(w);
-  if (!ok) std::fprintf(stderr, "cannot write %s\n", file.c_str());
-  return ok;
+  return bytes;
 }
 
-// "<folder>/seed-<n>".
-inline bool writeTextSeed(const std::string& folder, int index, const char* text, int leadByte = -1) {
-  return writeTextFile(folder + "/seed-" + std::to_string(index), text, leadByte);
+inline bool writeTextFile(const std::string& file, const char* text) {
+  const std::string bytes = textBytes(text);
+  const bool ok = winWriteFileAtomic(file.c_str(), bytes.data(), bytes.size());
+  if (!ok) std::fprintf(stderr, "cannot write %s\n", file.c_str());
+  return ok;
 }
 
 // The include files that lie beside the text fuzzer's "main.txt": definitions

@@ -3,8 +3,10 @@
 // leading byte that picks the tokenizer style.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/dataio/text/tiotext.h"
+#include "testing/seedfiles.h"
 
 namespace {
 
@@ -31,9 +33,8 @@ bool fill(tioVAR* v, int n) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || tioInit() != 1) return 1;
-  const std::string folder = argv[1];
   bool ok = true;
-  int index = 0;
+  std::vector<std::string> seeds;
   for (uint32_t type = TIO_T_INT; type <= TIO_T_WORDARRAY; ++type) {
     tioVAR* v = tioCreateVar(type);
     tioHANDLE* w = v ? tioInitMemory(nullptr, 0, TIO_WRITE) : nullptr;
@@ -51,11 +52,12 @@ int main(int argc, char** argv) {
         tiohPuts(w, "\n");
         ++written;
       }
-    if (written) ok = tiohMemFlushFile(w, (folder + "/seed-" + std::to_string(index++)).c_str(), 0) == 1 && ok;
+    if (written)
+      seeds.emplace_back(static_cast<const char*>(tiohGetMemoryPtr(w)), static_cast<size_t>(tiohGetFileSize(w)));
     tiohTermHandle(w);
     tioDestroyVar(v);
   }
   tioTerm(0);
-  if (!ok) std::fprintf(stderr, "cannot write the variable seeds\n");
-  return ok ? 0 : 1;
+  if (!ok) std::fprintf(stderr, "cannot make the variable seeds\n");
+  return ok ? drovak::testing::writeSeeds(argv[1], seeds) : 1;
 }

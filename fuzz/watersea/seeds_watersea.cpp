@@ -62,8 +62,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: seeds_watersea <folder>\n");
     return 2;
   }
-  using drovak::testing::writeSeedFile;
-  const std::string dir = argv[1];
   Bytes lods{1};
   grid(lods, 1 | (1 << 1), 2, 0, 8);
   grid(lods, 1 | (2 << 1), 4, 0, 4);
@@ -78,8 +76,7 @@ int main(int argc, char** argv) {
   dressing(dressed);
   Bytes flat{0, 1 << 1, 0, 0, 1, 1, 1, 2, 3, 1, 1, 1, 1, 1, 1, 3, 0, 0, 0};
   tail(flat);
-  return writeSeedFile(dir + "/lods.bin", lods) && writeSeedFile(dir + "/seam.bin", seam) &&
-                 writeSeedFile(dir + "/flat.bin", flat) && writeSeedFile(dir + "/dressed.bin", dressed)
-             ? 0
-             : 1;
+  const drovak::testing::NamedSeed seeds[] = {
+      {"lods.bin", lods}, {"seam.bin", seam}, {"flat.bin", flat}, {"dressed.bin", dressed}};
+  return drovak::testing::writeSeeds(argv[1], seeds);
 }

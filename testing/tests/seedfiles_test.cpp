@@ -1,5 +1,5 @@
-// The seed programs' file writer: names, bytes, and the stop at the first seed
-// that cannot be written.
+// The seed programs' file writer: names, bytes, writers of the library under
+// test, and the stop at the first seed that cannot be written.
 #include "testing/seedfiles.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +51,50 @@ TEST(SeedFiles, EachKindOfListIsWrittenInOrderWithItsBytesAlone) {
     for (size_t i = 0; i < c.want.size(); ++i)
       EXPECT_EQ(readBytes(c.folder + "/seed-" + std::to_string(i)), c.want[i]) << c.folder << " seed " << i;
   }
+}
+
+TEST(SeedFiles, SeedsUnderTheirOwnNamesAndSeedsOfAWriterLandWhereTheListSays) {
+  using drovak::testing::NamedSeed;
+  using drovak::testing::SeedWriter;
+  // A writer of the library under test: it writes the file it is given.
+  const auto writer = [](std::string text) {
+    return SeedWriter([text](const std::string& file) { return drovak::testing::writeSeedFile(file, text); });
+  };
+  const uint8_t record[] = {7, 8, 9};
+  const std::string n = scratchDir("seeds/named"), w = scratchDir("seeds/writers");
+  const NamedSeed named[] = {{"a.bin", Bytes{1, 2}},
+                             {"text.txt", std::string("hi")},
+                             {"short.bin", record, sizeof record - 1},
+                             {"written.dat", writer("by the writer")}};
+  const SeedWriter writers[] = {writer("one"), writer("")};
+  EXPECT_EQ(writeSeeds(n, named), 0);
+  EXPECT_EQ(writeSeeds(w, writers), 0);
+  EXPECT_EQ(names(n), (std::vector<std::string>{"a.bin", "short.bin", "text.txt", "written.dat"}));
+  EXPECT_EQ(readBytes(n + "/a.bin"), (Bytes{1, 2}));
+  EXPECT_EQ(readBytes(n + "/text.txt"), (Bytes{'h', 'i'}));
+  EXPECT_EQ(readBytes(n + "/short.bin"), (Bytes{7, 8}));
+  const std::string by = "by the writer";
+  EXPECT_EQ(readBytes(n + "/written.dat"), Bytes(by.begin(), by.end()));
+  EXPECT_EQ(names(w), (std::vector<std::string>{"seed-0", "seed-1"}));
+  EXPECT_EQ(readBytes(w + "/seed-0"), (Bytes{'o', 'n', 'e'}));
+  EXPECT_EQ(readBytes(w + "/seed-1"), Bytes{});
+}
+
+TEST(SeedFiles, AWriterThatFailsIsReportedByItsFileAndEndsTheList) {
+  using drovak::testing::NamedSeed;
+  const std::string folder = scratchDir("seeds/failing");
+  int calls = 0;
+  const auto fails = [&calls](const std::string&) { return ++calls, false; };
+  const NamedSeed seeds[] = {{"first", std::string("1")}, {"refused", fails}, {"never", fails}};
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(writeSeeds(folder, seeds), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "cannot write " + folder + "/refused\n");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(names(folder), (std::vector<std::string>{"first"}));
+  // One seed on its own, as the programs that write between changes of state do.
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(drovak::testing::writeSeedFile(folder + "/alone", drovak::testing::SeedWriter(fails)));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "cannot write " + folder + "/alone\n");
 }
 
 TEST(SeedFiles, TheFirstSeedThatCannotBeWrittenIsReportedAndEndsTheList) {

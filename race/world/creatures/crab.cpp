@@ -8,7 +8,6 @@
 #include "cars/car.h"
 #include "core/framework/vek.h"
 #include "core/messages/gmp.h"
-#include "engine/rend/rend.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "game/gm.h"
@@ -58,39 +57,6 @@ float getF32(const uint8_t* p) {
   float f;
   std::memcpy(&f, &u, sizeof f);
   return f;
-}
-
-void initWalker(crabRECORD* c, const scnINSTANCE* object) {
-  walkPARAMS& w = c->params;
-  w = walkPARAMS{};
-  w.fwdDecel = -20.0f;
-  w.fwdAccel = 20.0f;
-  w.fwdTarget = 1.0f;
-  w.backTarget = -1.0f;
-  w.fwdRunAccel = w.fwdRunTarget = 2.0f;
-  w.sideDecel = -70.0f;
-  w.sideAccel = 70.0f;
-  w.sideTarget = 1.0f;
-  w.sideRunAccel = w.sideRunTarget = 2.0f;
-  w.hoverHeight = kHover;
-  w.maxGroundSpeed = 10.0f;
-  w.gravity = 10.0f;
-  w.jumpGravity = 1.0f;
-  w.jumpSpeed = 5.0f;
-  w.turnRate = 160.0f;
-  w.pitchRate = 125.0f;
-  w.pitchUp = 88.0f;
-  w.pitchDown = -88.0f;
-  c->walker = walkSTATE{};
-  c->walker.pitch = -10.0f;
-  r3dMGetPos(&object->placement, &c->walker.position);
-  r3dV h;
-  r3dMGetZAxis(&object->placement, &h);
-  h.y = 0.0f;
-  if (!r3dVNormalize(&h)) h = {0.0f, 0.0f, 1.0f};
-  c->walker.heading = h;
-  std::memset(&c->ground, 0, sizeof c->ground);
-  c->ground.dist = WALK_NO_GROUND;
 }
 
 // Down onto the ground from where the walker stands: hover height + gap above the hit.
@@ -181,27 +147,25 @@ int32_t onClass(uint32_t message, int32_t*) {
   return 0;
 }
 
-int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADDRESS*) {
+const creatureLIFE kLife = {
+    .create = create,
+    .destroy = destroy,
+    .setup = [](scnINSTANCE* o, void* r) { return _crabSetup(gmGetScene(), o, static_cast<crabRECORD*>(r)); },
+    .step = [](scnINSTANCE* o, void* r, float dt) { _crabStep(gmGetScene(), o, static_cast<crabRECORD*>(r), dt); },
+    .isOut = [](const void* r) { return static_cast<const crabRECORD*>(r)->active; },
+    .term = [](void* r) { static_cast<crabRECORD*>(r)->initialised = 0; },
+    .restart = [](scnINSTANCE*, void* r) { static_cast<crabRECORD*>(r)->active = 0; },
+    .ai = {},
+};
+
+int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (_creatureLife(&kLife, message, object, self, &result)) return result;
   auto* c = static_cast<crabRECORD*>(object->classData);
   switch (message) {
-    case GMP_CREATE: return create(object);
-    case GMP_DESTROY: destroy(object); return 1;
-    case GMP_TIMER:
-      if (c && !gmpIsGMPIdle()) _crabStep(gmGetScene(), object, c, gmpElapsedTime);
-      return 1;
-    case GMP_RENDER:
-      if (c && c->active) rendRenderInst(object, nullptr);
-      return 1;
-    case GMP_INIT: return c ? _crabSetup(gmGetScene(), object, c) : 0;
-    case GMP_TERM:
-      if (c) c->initialised = 0;
-      return 1;
     case GM_RACE_START: return 1;
     case GM_SERVER_PACKET:
       if (c) onPacket(object, c, GM_SERVER_PACKET.read(param));
-      return 1;
-    case GM_RACE_RESTART:
-      if (c) c->active = 0;
       return 1;
     default: return inhClassAnswer(message);
   }
@@ -214,7 +178,8 @@ int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADD
 int32_t _crabSetup(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c) {
   c->initialised = 1;
   c->active = 0;
-  initWalker(c, object);
+  c->params = _creatureWalkParams(kHover);
+  _creatureWalkStart(&c->walker, &c->ground, object, {0.0f, 0.0f, 1.0f});
   inhUpdateGround(scene, &c->walker.position, &c->ground);
   inhAnimSetup(&g_anims, object);
   c->anim = -1;
@@ -295,10 +260,7 @@ void _crabStep(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c, float dt) {
   if (!c->initialised) return;
   walkCONTROLS controls;
   if (_crabControl(scene, object, c, dt, &controls)) {
-    walkStep(&c->walker, &c->params, &controls, &c->ground, nullptr, dt, nullptr, 0);
-    c->walker.position.x += dt * c->walker.velocity.x;
-    c->walker.position.y += dt * (c->walker.velocity.y + c->walker.groundSpeed);
-    c->walker.position.z += dt * c->walker.velocity.z;
+    _creatureWalkStep(&c->walker, &c->params, &controls, &c->ground, dt);
     if (!inhUpdateGround(scene, &c->walker.position, &c->ground)) vekLogPrintf(5, "crab provalilsya!!!\n");
   }
   place(object, c);

@@ -1,15 +1,89 @@
-// Internals of the creatures shared by their sources and tests: the
-// records of each class, their tuning and the steps of their thinking, the
-// people's sole prints.
+// Internals of the creatures shared by their sources and tests: what every
+// creature shares, the records of each class, their tuning and the steps of
+// their thinking, the people's sole prints.
 #pragma once
 
 #include "race/world/creatures/creatures.h"
 
 #include "core/r3dtypes.h"
+#include "game/level/gm_level.h"
 #include "race/race.h"
 
+struct carWORLD_BLOCK;
 struct objINSTANCE;
 struct rendWVERTEX;
+
+// ---- what every creature shares -------------------------------------------------
+
+// The walker tuning of the creatures that walk and crawl: ground and run
+// accelerations, gravity, jump, turn and pitch rates; the hover height is the
+// creature's own.
+walkPARAMS _creatureWalkParams(float hoverHeight);
+// The horizontal part of v, unit; fallback when it has none.
+r3dV _creatureFlatUnit(r3dV v, const r3dV& fallback);
+constexpr float CREATURE_START_PITCH = -10.0f;  // degrees
+// A walker at rest at the object's place, facing its Z axis made horizontal
+// (fallback when it has no horizontal part); with a ground record, no ground
+// under it yet (null keeps the ground as it is).
+void _creatureWalkStart(walkSTATE* walker, walkGROUND* ground, const scnINSTANCE* object, const r3dV& fallback);
+// One walker step under the controls, then the move by its velocity and the
+// ground following: through the collisions with a scene and a collide record,
+// straight without. The position the move aimed at.
+r3dV _creatureWalkStep(walkSTATE* walker, const walkPARAMS* params, const walkCONTROLS* controls,
+                       const walkGROUND* ground, float dt, scnSCENE* scene = nullptr,
+                       const walkCOLLIDE* collide = nullptr);
+
+// A key of a creature's tuning section in the session store: its value is
+// the stored whole number x scale + offset.
+struct creatureTUNING_KEY {
+  const char* key;
+  float* value;
+  float scale;
+  float offset;
+};
+// Reads the keys present; a missing key keeps its value, or is 0 with zeroMissing.
+void _creatureReadTuning(const char* section, const creatureTUNING_KEY* keys, int32_t count, int32_t zeroMissing);
+
+// The life of a creature's instance as every class answers it. The record is
+// the object's private record (classData), given to the hooks when there is
+// one. GMP_CREATE: create; GMP_DESTROY: destroy (null: the record freed);
+// GMP_INIT: setup, then the AI emulation's registration when the class has
+// its hooks (ai.check not null); GMP_TIMER: step unless the message framework
+// idles; GMP_RENDER: drawn while isOut (null: the class draws for itself);
+// GMP_TERM: the AI emulation left, then term (may be null); GM_RACE_RESTART:
+// restart.
+struct creatureLIFE {
+  int32_t (*create)(scnINSTANCE* object);
+  void (*destroy)(scnINSTANCE* object);
+  int32_t (*setup)(scnINSTANCE* object, void* record);
+  void (*step)(scnINSTANCE* object, void* record, float dt);
+  int32_t (*isOut)(const void* record);
+  void (*term)(void* record);
+  void (*restart)(scnINSTANCE* object, void* record);
+  struct {
+    gmAIEMU_READY ready;
+    gmAIEMU_TEST check;
+    gmAIEMU_ACTION notify;
+    float period;
+  } ai;
+};
+// 1 with the answer in *result when the message is one of the life's; 0 leaves
+// it to the class.
+int32_t _creatureLife(const creatureLIFE* life, uint32_t message, scnINSTANCE* object, gmpADDRESS* self,
+                      int32_t* result);
+
+// The AI emulation's hooks get the creature's address: its record (null for
+// another class or no scene object).
+void* _creatureRecordAt(gmpADDRESS* address, uint32_t classId);
+// 1 when a car at `at` is beyond the creature's reach.
+using creatureOUT_OF_REACH = int32_t (*)(const void* creature, const r3dV& at);
+// The AI emulation's check of a car against a creature (null: 0): an AI car
+// far from the cameras, `quiet` seconds of race clock after its last event of
+// the kind (lastEvent, a time of the car's world block), within the
+// creature's reach and at the car's ProbAccum chance; a pass stamps the
+// event's time.
+int32_t _creatureAICheck(const void* creature, scnINSTANCE* car, float carWORLD_BLOCK::*lastEvent, float quiet,
+                         creatureOUT_OF_REACH outOfReach);
 
 // ---- people: sole prints ----------------------------------------------------
 

@@ -11,10 +11,8 @@
 
 #include "cars/car.h"
 #include "core/framework/vek.h"
-#include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
 #include "engine/obj/obj.h"
-#include "engine/rend/rend.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
@@ -28,7 +26,7 @@
 #include "services/sound/snm.h"
 
 #include <cmath>
-#include <cstring>
+#include <iterator>
 
 // ---- state -----------------------------------------------------------------
 
@@ -76,30 +74,16 @@ r3dV posOf(const scnINSTANCE* o) {
   return p;
 }
 
-// The horizontal part of v, unit; fallback when it has none.
-r3dV flatUnit(r3dV v, const r3dV& fallback) {
-  v.y = 0.0f;
-  return r3dVNormalize(&v) ? v : fallback;
-}
-
+// The creatures' walker, but a dog starts and stops at once, runs at 1.7 and
+// has no run gear.
 void initParams(dogRECORD* d) {
   walkPARAMS& w = d->params;
-  w = walkPARAMS{};
+  w = _creatureWalkParams(0.0f);
   w.fwdDecel = -10000.0f;
   w.fwdAccel = 10000.0f;
   w.fwdTarget = 1.7f;
   w.backTarget = -1.7f;
-  w.sideDecel = -70.0f;
-  w.sideAccel = 70.0f;
-  w.sideTarget = 1.0f;
-  w.maxGroundSpeed = 10.0f;
-  w.gravity = 10.0f;
-  w.jumpGravity = 1.0f;
-  w.jumpSpeed = 5.0f;
-  w.turnRate = 160.0f;
-  w.pitchRate = 125.0f;
-  w.pitchUp = 88.0f;
-  w.pitchDown = -88.0f;
+  w.fwdRunAccel = w.fwdRunTarget = w.sideRunAccel = w.sideRunTarget = 0.0f;
   d->collide = walkCOLLIDE{};
   d->collide.flags = WALKC_OBJECTS_ONLY;
   d->collide.single = {-kProbeRise, 0.0f, kProbeRise};  // centre 0.25 above the position
@@ -126,7 +110,8 @@ void comeOut(scnSCENE* scene, dogRECORD* d, const scnINSTANCE* car) {
   }
   if (car) {
     const r3dV to = posOf(car);
-    d->walker.heading = flatUnit({to.x - d->walker.position.x, 0.0f, to.z - d->walker.position.z}, {0, 0, 1});
+    d->walker.heading =
+        _creatureFlatUnit({to.x - d->walker.position.x, 0.0f, to.z - d->walker.position.z}, {0, 0, 1});
   }
   d->out = 1;
 }
@@ -156,7 +141,7 @@ int32_t think(scnSCENE* scene, dogRECORD* d, float dt, walkCONTROLS* controls) {
                     at.z + record->body.velocity.z * dt};
   r3dV heading;
   r3dMGetZAxis(&car->placement, &heading);
-  heading = flatUnit(heading, {0, 0, 1});
+  heading = _creatureFlatUnit(heading, {0, 0, 1});
   if (!d->blocked) {
     const bool slowPrey = d->state == DOG_ATTACK && carGetSpeed(car, nullptr) < kSlowCarKmh;
     d->speed = clamp(d->speed + (slowPrey ? -kSpeedRate : kSpeedRate) * dt, 0.0f, 1.0f);
@@ -186,13 +171,8 @@ int32_t think(scnSCENE* scene, dogRECORD* d, float dt, walkCONTROLS* controls) {
 }
 
 void walk(scnSCENE* scene, dogRECORD* d, const walkCONTROLS& controls, float dt) {
-  walkStep(&d->walker, &d->params, &controls, &d->ground, nullptr, dt, nullptr, 0);
-  const r3dV target{d->walker.position.x + dt * d->walker.velocity.x,
-                    d->walker.position.y + dt * (d->walker.velocity.y + d->walker.groundSpeed),
-                    d->walker.position.z + dt * d->walker.velocity.z};
+  const r3dV target = _creatureWalkStep(&d->walker, &d->params, &controls, &d->ground, dt, scene, &d->collide);
   const bool moving = d->walker.velocity.x != 0.0f || d->walker.velocity.z != 0.0f;
-  if (scene) walkMoveWithCollision(scene, &d->walker.position, &target, &d->collide, nullptr, nullptr, 0);
-  else d->walker.position = target;
   d->blocked = moving && (std::fabs(d->walker.position.x - target.x) >= kBlockedGap ||
                           std::fabs(d->walker.position.z - target.z) >= kBlockedGap)
                    ? 1
@@ -243,7 +223,7 @@ dogRECORD* recordOf(const scnINSTANCE* object) {
 }
 
 dogRECORD* recordAt(gmpADDRESS* address) {
-  return address ? recordOf(reinterpret_cast<scnINSTANCE*>(address->userData)) : nullptr;
+  return static_cast<dogRECORD*>(_creatureRecordAt(address, WORLD_CLASS_DOG));
 }
 
 int32_t isReplica(scnINSTANCE*) { return isClient() ? 1 : 0; }
@@ -258,9 +238,11 @@ const netANIMCODEC kNetCodec = {
     WORLD_CLASS_DOG, {-1, 4, 10, 15, 25}, NET_CHAR_PAYLOAD,    NET_CHAR_STATE, NET_CHAR_DEPTH, 0.0f,
     netState,        netCharEncodeObject, netCharDecodeObject, netCharBetween, netCharAfter};
 
-void readKey(const char* key, float scale, float* out) {
-  int32_t v = 0;
-  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, DOG_SECTION, key, &v)) *out = static_cast<float>(v) * scale;
+int32_t outOfReach(const void* record, const r3dV& at) {
+  const r3dV home = static_cast<const dogRECORD*>(record)->home;
+  const float d2 =
+      (at.x - home.x) * (at.x - home.x) + (at.y - home.y) * (at.y - home.y) + (at.z - home.z) * (at.z - home.z);
+  return d2 >= kAIReach2 ? 1 : 0;
 }
 
 // The handler's class and instance answers.
@@ -272,30 +254,27 @@ int32_t onClass(uint32_t message, int32_t* result) {
   return 1;
 }
 
+const creatureLIFE kLife = {
+    .create = _dogCreate,
+    .destroy = _dogDestroy,
+    .setup = [](scnINSTANCE* o, void* r) { return _dogSetup(gmGetScene(), o, static_cast<dogRECORD*>(r)); },
+    .step = [](scnINSTANCE* o, void* r, float dt) { _dogStep(gmGetScene(), o, static_cast<dogRECORD*>(r), dt); },
+    .isOut = [](const void* r) { return static_cast<const dogRECORD*>(r)->out; },
+    .term = nullptr,
+    .restart = [](scnINSTANCE*, void* r) { static_cast<dogRECORD*>(r)->out = 0; },
+    .ai = {_dogAIReady, _dogAICheck, _dogAINotify, kAIPeriod},
+};
+
 int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (_creatureLife(&kLife, message, object, self, &result)) return result;
   auto* d = static_cast<dogRECORD*>(object->classData);
   switch (message) {
-    case GMP_CREATE: return _dogCreate(object);
-    case GMP_DESTROY: _dogDestroy(object); return 1;
-    case GMP_TIMER:
-      if (d && !gmpIsGMPIdle()) _dogStep(gmGetScene(), object, d, gmpElapsedTime);
-      return 1;
-    case GMP_RENDER:
-      if (d && d->out) rendRenderInst(object, nullptr);
-      return 1;
-    case GMP_INIT:
-      if (!d || !_dogSetup(gmGetScene(), object, d)) return 0;
-      gmAIEmuInit(self, _dogAIReady, _dogAICheck, _dogAINotify, kAIPeriod);
-      return 1;
-    case GMP_TERM: gmAIEmuTerm(self); return 1;
     case GM_INSTANCE_GONE:
       if (d) trkForget(d->tracker, GM_INSTANCE_GONE.read(param));
       return 1;
     case GM_RELOAD_PARAMS: _dogReadSettings(0); return 1;
     case GM_RACE_START: return 1;
-    case GM_RACE_RESTART:
-      if (d) d->out = 0;
-      return 1;
     default: return 0;
   }
 }
@@ -305,13 +284,16 @@ int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADD
 // ---- internal functions shared with the tests ------------------------------
 
 void _dogReadSettings(int32_t withAniSpeed) {
-  readKey(DOG_KEY_CONE_ANGLE, 1.0f, &g_settings.coneAngle);
-  readKey(DOG_KEY_RAD_NEAR, 0.01f, &g_settings.radNear);
-  readKey(DOG_KEY_RAD_FAR_NEAR, 0.01f, &g_settings.radFarNear);
-  readKey(DOG_KEY_RAD_FAR_FAR, 0.01f, &g_settings.radFarFar);
-  readKey(DOG_KEY_RAD_REACH, 0.01f, &g_settings.radReach);
-  readKey(DOG_KEY_TIME_ATTACK, 0.01f, &g_settings.timeAttack);
-  if (withAniSpeed) readKey(DOG_KEY_ANI_SPEED, 0.01f, &g_settings.aniSpeed);
+  // The animation speed last: read only at the start.
+  const creatureTUNING_KEY keys[] = {{DOG_KEY_CONE_ANGLE, &g_settings.coneAngle, 1.0f, 0.0f},
+                                     {DOG_KEY_RAD_NEAR, &g_settings.radNear, 0.01f, 0.0f},
+                                     {DOG_KEY_RAD_FAR_NEAR, &g_settings.radFarNear, 0.01f, 0.0f},
+                                     {DOG_KEY_RAD_FAR_FAR, &g_settings.radFarFar, 0.01f, 0.0f},
+                                     {DOG_KEY_RAD_REACH, &g_settings.radReach, 0.01f, 0.0f},
+                                     {DOG_KEY_TIME_ATTACK, &g_settings.timeAttack, 0.01f, 0.0f},
+                                     {DOG_KEY_ANI_SPEED, &g_settings.aniSpeed, 0.01f, 0.0f}};
+  const int32_t count = static_cast<int32_t>(std::size(keys));
+  _creatureReadTuning(DOG_SECTION, keys, withAniSpeed ? count : count - 1, 0);
 }
 
 const dogSETTINGS* _dogGetSettings() { return &g_settings; }
@@ -364,15 +346,10 @@ int32_t _dogSetup(scnSCENE* scene, scnINSTANCE* object, dogRECORD* d) {
   d->speed = 0.0f;
   d->state = DOG_IDLE;
   initParams(d);
-  d->walker = walkSTATE{};
-  d->walker.pitch = -10.0f;
-  d->walker.position = posOf(object);
-  r3dV z, x;
-  r3dMGetZAxis(&object->placement, &z);
+  // Without a horizontal Z axis, the X axis.
+  r3dV x;
   r3dMGetXAxis(&object->placement, &x);
-  d->walker.heading = flatUnit(z, flatUnit(x, {1, 0, 0}));
-  std::memset(&d->ground, 0, sizeof d->ground);
-  d->ground.dist = WALK_NO_GROUND;
+  _creatureWalkStart(&d->walker, &d->ground, object, _creatureFlatUnit(x, {1, 0, 0}));
   probe(scene, d);
   if (inhAnimSetup(&g_anims, object) < DOG_ANIMS) {
     vekError("dog: animation not found\n");
@@ -441,20 +418,7 @@ int32_t _dogAIReady(gmpADDRESS* address) {
 }
 
 int32_t _dogAICheck(gmpADDRESS* address, scnINSTANCE* car) {
-  const dogRECORD* d = recordAt(address);
-  carCAR_DATA* record = carOf(car);
-  if (!d || !record || record->kind != carKIND_AI) return 0;
-  const r3dV at = posOf(car);
-  if (!gmAIEmuIsFarFromCameras(&at)) return 0;
-  const float clock = netAnimClockGet();
-  if (clock - record->world.dogIncident < kAIQuiet) return 0;
-  const r3dV home = d->home;
-  const float d2 =
-      (at.x - home.x) * (at.x - home.x) + (at.y - home.y) * (at.y - home.y) + (at.z - home.z) * (at.z - home.z);
-  if (d2 >= kAIReach2) return 0;
-  if (!r3dRandPercent(gmAIEmuGetProbAccum(record->setup ? record->setup->number : 0))) return 0;
-  record->world.dogIncident = clock;
-  return 1;
+  return _creatureAICheck(recordAt(address), car, &carWORLD_BLOCK::dogIncident, kAIQuiet, outOfReach);
 }
 
 void _dogAINotify(gmpADDRESS*, scnINSTANCE* car) {

@@ -12,7 +12,6 @@
 #include "cars/car.h"
 #include "core/framework/vek.h"
 #include "core/messages/gmp.h"
-#include "engine/rend/rend.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
@@ -63,7 +62,11 @@ guardRECORD* recordOf(const scnINSTANCE* object) {
 }
 
 guardRECORD* recordAt(gmpADDRESS* address) {
-  return address ? recordOf(reinterpret_cast<scnINSTANCE*>(address->userData)) : nullptr;
+  return static_cast<guardRECORD*>(_creatureRecordAt(address, WORLD_CLASS_GUARD));
+}
+
+int32_t outOfReach(const void* record, const r3dV& at) {
+  return r3dBVolHasPoint(&at, &static_cast<const guardRECORD*>(record)->keep) ? 0 : 1;
 }
 
 netANIMSTATE* netState(scnINSTANCE* object) {
@@ -142,27 +145,24 @@ int32_t onClass(uint32_t message, int32_t*) {
   return 0;
 }
 
+const creatureLIFE kLife = {
+    .create = _guardCreate,
+    .destroy = _guardDestroy,
+    .setup = [](scnINSTANCE* o, void* r) { return _guardSetup(o, static_cast<guardRECORD*>(r)); },
+    .step = [](scnINSTANCE* o, void* r, float dt) { _guardStep(o, static_cast<guardRECORD*>(r), dt); },
+    .isOut = [](const void* r) { return static_cast<const guardRECORD*>(r)->out; },
+    .term = nullptr,
+    .restart = [](scnINSTANCE*, void* r) { static_cast<guardRECORD*>(r)->out = 0; },
+    .ai = {_guardAIReady, _guardAICheck, _guardAINotify, kAIPeriod},
+};
+
 int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (_creatureLife(&kLife, message, object, self, &result)) return result;
   auto* g = static_cast<guardRECORD*>(object->classData);
   switch (message) {
-    case GMP_CREATE: return _guardCreate(object);
-    case GMP_DESTROY: _guardDestroy(object); return 1;
-    case GMP_TIMER:
-      if (g && !gmpIsGMPIdle()) _guardStep(object, g, gmpElapsedTime);
-      return 1;
-    case GMP_RENDER:
-      if (g && g->out) rendRenderInst(object, nullptr);
-      return 1;
-    case GMP_INIT:
-      if (!g || !_guardSetup(object, g)) return 0;
-      gmAIEmuInit(self, _guardAIReady, _guardAICheck, _guardAINotify, kAIPeriod);
-      return 1;
-    case GMP_TERM: gmAIEmuTerm(self); return 1;
     case GM_INSTANCE_GONE:
       if (g) trkForget(g->tracker, GM_INSTANCE_GONE.read(param));
-      return 1;
-    case GM_RACE_RESTART:
-      if (g) g->out = 0;
       return 1;
     case GM_RELOAD_PARAMS: return 1;
     default: return 0;
@@ -238,17 +238,7 @@ int32_t _guardAIReady(gmpADDRESS* address) {
 }
 
 int32_t _guardAICheck(gmpADDRESS* address, scnINSTANCE* car) {
-  const guardRECORD* g = recordAt(address);
-  carCAR_DATA* record = carOf(car);
-  if (!g || !record || record->kind != carKIND_AI) return 0;
-  const r3dV at = posOf(car);
-  if (!gmAIEmuIsFarFromCameras(&at)) return 0;
-  const float clock = netAnimClockGet();
-  if (clock - record->world.guardIncident < kAIQuiet) return 0;
-  if (!r3dBVolHasPoint(&at, &g->keep)) return 0;
-  if (!r3dRandPercent(gmAIEmuGetProbAccum(record->setup ? record->setup->number : 0))) return 0;
-  record->world.guardIncident = clock;
-  return 1;
+  return _creatureAICheck(recordAt(address), car, &carWORLD_BLOCK::guardIncident, kAIQuiet, outOfReach);
 }
 
 void _guardAINotify(gmpADDRESS*, scnINSTANCE* car) {

@@ -8,9 +8,7 @@
 
 #include "cars/car.h"
 #include "core/framework/vek.h"
-#include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
-#include "engine/rend/rend.h"
 #include "engine/scn/scn.h"
 #include "game/gm.h"
 #include "game/sound/gm_sound.h"
@@ -22,6 +20,7 @@
 #include "services/sound/snm.h"
 
 #include <cmath>
+#include <iterator>
 
 // ---- state -----------------------------------------------------------------
 
@@ -34,7 +33,6 @@ constexpr float kGravity = 10.0f;
 constexpr float kWalkTurn = 0.5f, kWalkSine = 0.05f;
 constexpr float kFlightTurn = 0.33f, kFlightSine = 0.1f;
 constexpr float kMinFlightHeight = 1e-6f;
-constexpr float kStartPitch = -10.0f;
 constexpr int32_t kAnimStartFlight = 0, kAnimLookAround = 2, kAnimWalk = 3, kAnimFlight = 4;  // 1: flight_idle
 
 constexpr const char* kAnimNames[GULL_ANIMS] = {GULL_SEQ_START_FLIGHT, GULL_SEQ_FLIGHT_IDLE, GULL_SEQ_LOOK_AROUND,
@@ -69,7 +67,8 @@ r3dV posOf(const scnINSTANCE* o) {
   return p;
 }
 
-// The motion values on the ground; the set-up also the rest of the walker.
+// The motion values on the ground (the creatures' walker's), taken again
+// after a flight.
 void groundMotion(walkPARAMS* w) {
   w->fwdDecel = -20.0f;
   w->fwdAccel = 20.0f;
@@ -89,30 +88,6 @@ void flightMotion(walkPARAMS* w) {
   w->sideTarget = 10.0f;
   w->sideDecel = -700.0f;
   w->sideAccel = 700.0f;
-}
-
-void initWalker(gullRECORD* g, const scnINSTANCE* object) {
-  walkPARAMS& w = g->params;
-  w = walkPARAMS{};
-  groundMotion(&w);
-  w.fwdRunAccel = w.fwdRunTarget = 2.0f;
-  w.sideRunAccel = w.sideRunTarget = 2.0f;
-  w.hoverHeight = kHover;
-  w.maxGroundSpeed = 10.0f;
-  w.jumpGravity = 1.0f;
-  w.jumpSpeed = 5.0f;
-  w.turnRate = 160.0f;
-  w.pitchRate = 125.0f;
-  w.pitchUp = 88.0f;
-  w.pitchDown = -88.0f;
-  g->walker = walkSTATE{};
-  g->walker.pitch = kStartPitch;
-  g->walker.position = posOf(object);
-  r3dV h;
-  r3dMGetZAxis(&object->placement, &h);
-  h.y = 0.0f;
-  if (!r3dVNormalize(&h)) h = {0.0f, 0.0f, 1.0f};
-  g->walker.heading = h;
 }
 
 float cross(const r2dV& p, float qx, float qz) { return p.x * qz - p.y * qx; }
@@ -148,7 +123,7 @@ void showUp(scnSCENE* scene, gullRECORD* g) {
   g->params.flying = 0;
   const r3dV heading = g->walker.heading;
   g->walker = walkSTATE{};
-  g->walker.pitch = kStartPitch;
+  g->walker.pitch = CREATURE_START_PITCH;
   g->walker.heading = heading;
   g->walker.position = _gullRandomPoint(g->inhabit, nullptr);
   g->walker.position.y = g->inhabit.ymax;
@@ -210,24 +185,23 @@ int32_t onClass(uint32_t message, int32_t* result) {
   return 0;
 }
 
-int32_t onInstance(uint32_t message, intptr_t, scnINSTANCE* object, gmpADDRESS*) {
-  auto* g = static_cast<gullRECORD*>(object->classData);
+const creatureLIFE kLife = {
+    .create = _gullCreate,
+    .destroy = nullptr,
+    .setup = [](scnINSTANCE* o, void* r) { return _gullSetup(gmGetScene(), o, static_cast<gullRECORD*>(r)); },
+    .step = [](scnINSTANCE* o, void* r, float dt) { _gullStep(gmGetScene(), o, static_cast<gullRECORD*>(r), dt); },
+    .isOut = [](const void* r) { return static_cast<const gullRECORD*>(r)->active; },
+    .term = nullptr,
+    .restart = [](scnINSTANCE*, void* r) { static_cast<gullRECORD*>(r)->active = 0; },
+    .ai = {},
+};
+
+int32_t onInstance(uint32_t message, intptr_t, scnINSTANCE* object, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (_creatureLife(&kLife, message, object, self, &result)) return result;
   switch (message) {
-    case GMP_CREATE: return _gullCreate(object);
-    case GMP_DESTROY: inhFreeRecord(object); return 1;
-    case GMP_TIMER:
-      if (g && !gmpIsGMPIdle()) _gullStep(gmGetScene(), object, g, gmpElapsedTime);
-      return 1;
-    case GMP_RENDER:
-      if (g && g->active) rendRenderInst(object, nullptr);
-      return 1;
-    case GMP_INIT: return g ? _gullSetup(gmGetScene(), object, g) : 0;
-    case GMP_TERM:
     case GM_RACE_START: return 1;
     case GM_RELOAD_PARAMS: _gullReadSettings(); return 1;
-    case GM_RACE_RESTART:
-      if (g) g->active = 0;
-      return 1;
     default: return inhClassAnswer(message);
   }
 }
@@ -237,21 +211,13 @@ int32_t onInstance(uint32_t message, intptr_t, scnINSTANCE* object, gmpADDRESS*)
 // ---- internal functions shared with the tests ------------------------------
 
 void _gullReadSettings() {
-  const struct {
-    const char* key;
-    float* value;
-    float scale;
-  } keys[] = {{GULL_KEY_SPEED_RUN, &g_settings.speedRun, 0.01f},
-              {GULL_KEY_SPEED_FLIGHT, &g_settings.speedFlight, 0.01f},
-              {GULL_KEY_FLIGHT_HEIGHT, &g_settings.flightHeight, 0.01f},
-              {GULL_KEY_VERT_ANGLE, &g_settings.vertAngleMax, 1.0f},
-              {GULL_KEY_TIME_IDLE, &g_settings.timeIdle, 0.01f},
-              {GULL_KEY_TIME_TURN, &g_settings.timeTurn, 0.01f}};
-  for (const auto& k : keys) {
-    int32_t v = 0;
-    *k.value =
-        vekCfgGetIntIfPresent(VEKCFG_SESSION, GULL_SECTION, k.key, &v) ? static_cast<float>(v) * k.scale : 0.0f;
-  }
+  const creatureTUNING_KEY keys[] = {{GULL_KEY_SPEED_RUN, &g_settings.speedRun, 0.01f, 0.0f},
+                                     {GULL_KEY_SPEED_FLIGHT, &g_settings.speedFlight, 0.01f, 0.0f},
+                                     {GULL_KEY_FLIGHT_HEIGHT, &g_settings.flightHeight, 0.01f, 0.0f},
+                                     {GULL_KEY_VERT_ANGLE, &g_settings.vertAngleMax, 1.0f, 0.0f},
+                                     {GULL_KEY_TIME_IDLE, &g_settings.timeIdle, 0.01f, 0.0f},
+                                     {GULL_KEY_TIME_TURN, &g_settings.timeTurn, 0.01f, 0.0f}};
+  _creatureReadTuning(GULL_SECTION, keys, static_cast<int32_t>(std::size(keys)), 1);
 }
 
 const gullSETTINGS* _gullGetSettings() { return &g_settings; }
@@ -300,8 +266,8 @@ int32_t _gullSetup(scnSCENE* scene, scnINSTANCE* object, gullRECORD* g) {
   g->initialised = 1;
   g->active = 0;
   _gullReadSettings();
-  initWalker(g, object);
-  g->ground = walkGROUND{};
+  g->params = _creatureWalkParams(kHover);
+  _creatureWalkStart(&g->walker, &g->ground, object, {0.0f, 0.0f, 1.0f});
   inhUpdateGround(scene, &g->walker.position, &g->ground);
   if (!inhAnimSetup(&g_anims, object)) {
     vekError("sea-gull: no sequences\n");
@@ -371,10 +337,7 @@ void _gullStep(scnSCENE* scene, scnINSTANCE* object, gullRECORD* g, float dt) {
   if (!g->initialised) return;
   walkCONTROLS controls;
   if (_gullControl(scene, g, dt, &controls)) {
-    walkStep(&g->walker, &g->params, &controls, &g->ground, nullptr, dt, nullptr, 0);
-    g->walker.position.x += dt * g->walker.velocity.x;
-    g->walker.position.y += dt * (g->walker.velocity.y + g->walker.groundSpeed);
-    g->walker.position.z += dt * g->walker.velocity.z;
+    _creatureWalkStep(&g->walker, &g->params, &controls, &g->ground, dt);
     inhUpdateGround(scene, &g->walker.position, &g->ground);
   }
   scnSetPosHeading(object, &g->walker.position, &g->walker.heading);

@@ -27,12 +27,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 // ---- state -----------------------------------------------------------------
 
 namespace {
 
+constexpr float kHover = 1.0f;
 constexpr int32_t kPathSteps = 50;       // path points passed in one call at most
 constexpr float kPathTurnRate = 180.0f;  // degrees a second toward the path's heading
 constexpr float kStartTime = 0.01f;      // the pose taken at set-up
@@ -121,38 +121,9 @@ r3dV turnToward(const r3dV& now, const r3dV& wanted, float maxDegrees) {
 bool isServer() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
 
 void initWalker(peopRECORD* p, const scnINSTANCE* object) {
-  walkPARAMS& w = p->params;
-  w = walkPARAMS{};
-  w.fwdDecel = -20.0f;
-  w.fwdAccel = 20.0f;
-  w.fwdTarget = 1.0f;
-  w.backTarget = -1.0f;
-  w.fwdRunAccel = 2.0f;
-  w.fwdRunTarget = 2.0f;
-  w.sideDecel = -70.0f;
-  w.sideAccel = 70.0f;
-  w.sideTarget = 1.0f;
-  w.sideRunAccel = 2.0f;
-  w.sideRunTarget = 2.0f;
-  w.hoverHeight = 1.0f;
-  w.maxGroundSpeed = 10.0f;
-  w.gravity = 10.0f;
-  w.jumpGravity = 1.0f;
-  w.jumpSpeed = 5.0f;
-  w.turnRate = 160.0f;
-  w.pitchRate = 125.0f;
-  w.pitchUp = 88.0f;
-  w.pitchDown = -88.0f;
-  p->walker = walkSTATE{};
-  p->walker.pitch = -10.0f;
-  p->walker.position = posOf(object);
-  p->walker.position.y += w.hoverHeight;  // the walker keeps its hover height; the object stands below
-  r3dV h = facingOf(object);
-  h.y = 0.0f;
-  if (!r3dVNormalize(&h)) h = {0.0f, 0.0f, 1.0f};
-  p->walker.heading = h;
-  std::memset(&p->ground, 0, sizeof p->ground);
-  p->ground.dist = WALK_NO_GROUND;
+  p->params = _creatureWalkParams(kHover);
+  _creatureWalkStart(&p->walker, &p->ground, object, {0.0f, 0.0f, 1.0f});
+  p->walker.position.y += kHover;  // the walker keeps its hover height; the object stands below
 }
 
 // The path's pose at the cursor's time: position, heading, state.
@@ -329,10 +300,7 @@ void step(scnINSTANCE* object, peopRECORD* p, float dt) {
   } else {
     p->active = 1;
     const walkCONTROLS none{};
-    walkStep(&p->walker, &p->params, &none, &p->ground, nullptr, dt, nullptr, 0);
-    p->walker.position.x += dt * p->walker.velocity.x;
-    p->walker.position.y += dt * (p->walker.velocity.y + p->walker.groundSpeed);
-    p->walker.position.z += dt * p->walker.velocity.z;
+    _creatureWalkStep(&p->walker, &p->params, &none, &p->ground, dt);
     inhUpdateGround(gmGetScene(), &p->walker.position, &p->ground);
     const r3dV at{p->walker.position.x, p->walker.position.y - p->params.hoverHeight, p->walker.position.z};
     scnSetPosHeading(object, &at, &p->walker.heading);
@@ -373,9 +341,14 @@ void spheres(scnINSTANCE* object, int32_t* count, carCOLL_SPHERE* out) {
 }
 
 peopRECORD* recordAt(gmpADDRESS* address) {
-  return address ? static_cast<peopRECORD*>(
-                       inhRecord(reinterpret_cast<scnINSTANCE*>(address->userData), WORLD_CLASS_PEOPLE))
-                 : nullptr;
+  return static_cast<peopRECORD*>(_creatureRecordAt(address, WORLD_CLASS_PEOPLE));
+}
+
+// The AI emulation's reach of a person: its own position.
+int32_t outOfReach(const void* person, const r3dV& at) {
+  const r3dV p = posOf(static_cast<const scnINSTANCE*>(person));
+  const r3dV d{at.x - p.x, at.y - p.y, at.z - p.z};
+  return d.x * d.x + d.y * d.y + d.z * d.z >= kAIReach2 ? 1 : 0;
 }
 
 netANIMSTATE* netState(scnINSTANCE* object) {
@@ -394,21 +367,30 @@ int32_t knockDown(scnINSTANCE* object, scnINSTANCE* car, const r3dV*) {
   return peopleKnockDown(object, &velocity);
 }
 
+const creatureLIFE kLife = {
+    .create = [](scnINSTANCE* o) { return inhCreateRecord(o, sizeof(peopRECORD)) ? 1 : 0; },
+    .destroy =
+        [](scnINSTANCE* o) {
+          if (auto* p = static_cast<peopRECORD*>(o->classData)) {
+            peoplePathFree(&p->path);
+            peopleFreeSoles(&p->soles);
+          }
+          inhFreeRecord(o);
+        },
+    .setup = [](scnINSTANCE* o, void* r) { return setup(o, static_cast<peopRECORD*>(r)); },
+    .step = [](scnINSTANCE* o, void* r, float dt) { step(o, static_cast<peopRECORD*>(r), dt); },
+    .isOut = nullptr,  // drawn within the quality's reach of the view
+    .term = [](void* r) { peopleFreeSoles(&static_cast<peopRECORD*>(r)->soles); },
+    .restart = [](scnINSTANCE* o, void* r) { restart(o, static_cast<peopRECORD*>(r)); },
+    .ai = {_peopleAIReady, _peopleAICheck, _peopleAINotify, kAIPeriod},
+};
+
 // The handler's instance answers (the class takes only the common ones).
 int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (_creatureLife(&kLife, message, object, self, &result)) return result;
   auto* p = static_cast<peopRECORD*>(object->classData);
   switch (message) {
-    case GMP_CREATE: return inhCreateRecord(object, sizeof(peopRECORD)) ? 1 : 0;
-    case GMP_DESTROY:
-      if (p) {
-        peoplePathFree(&p->path);
-        peopleFreeSoles(&p->soles);
-      }
-      inhFreeRecord(object);
-      return 1;
-    case GMP_TIMER:
-      if (p && !gmpIsGMPIdle()) step(object, p, gmpElapsedTime);
-      return 1;
     case GMP_RENDER: {
       gmCAMERA* view = GMP_RENDER.read(param);
       if (!p || !p->active || !view) return 1;
@@ -419,21 +401,10 @@ int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADD
       if (horizontal(posOf(object), {m[12], m[13], m[14]}) <= reach) rendRenderInst(object, nullptr);
       return 1;
     }
-    case GMP_INIT:
-      if (!p || !setup(object, p)) return 0;
-      gmAIEmuInit(self, _peopleAIReady, _peopleAICheck, _peopleAINotify, kAIPeriod);
-      return 1;
-    case GMP_TERM:
-      gmAIEmuTerm(self);
-      if (p) peopleFreeSoles(&p->soles);
-      return 1;
     case GM_INSTANCE_GONE:
       if (p && p->target == GM_INSTANCE_GONE.read(param)) p->target = nullptr;
       return 1;
     case GM_RACE_START: return 1;
-    case GM_RACE_RESTART:
-      if (p) restart(object, p);
-      return 1;
     default: return inhClassAnswer(message);
   }
 }
@@ -546,19 +517,9 @@ int32_t _peopleAIReady(gmpADDRESS* address) {
 }
 
 int32_t _peopleAICheck(gmpADDRESS* address, scnINSTANCE* car) {
-  const peopRECORD* p = recordAt(address);
-  carCAR_DATA* record = carOf(car);
-  if (!p || !record || record->kind != carKIND_AI) return 0;
-  const r3dV at = posOf(car);
-  if (!gmAIEmuIsFarFromCameras(&at)) return 0;
-  const float clock = netAnimClockGet();
-  if (clock - record->world.peopleEventTime < kAIQuiet) return 0;
-  const r3dV person = posOf(reinterpret_cast<scnINSTANCE*>(address->userData));
-  const r3dV d{at.x - person.x, at.y - person.y, at.z - person.z};
-  if (d.x * d.x + d.y * d.y + d.z * d.z >= kAIReach2) return 0;
-  if (!r3dRandPercent(gmAIEmuGetProbAccum(record->setup ? record->setup->number : 0))) return 0;
-  record->world.peopleEventTime = clock;
-  return 1;
+  // The person's record says the address is a person's; the reach is the object's.
+  const void* person = recordAt(address) ? reinterpret_cast<scnINSTANCE*>(address->userData) : nullptr;
+  return _creatureAICheck(person, car, &carWORLD_BLOCK::peopleEventTime, kAIQuiet, outOfReach);
 }
 
 void _peopleAINotify(gmpADDRESS*, scnINSTANCE* car) {

@@ -8,9 +8,7 @@
 
 #include "cars/car.h"
 #include "core/framework/vek.h"
-#include "core/framework/vekcfg.h"
 #include "core/messages/gmp.h"
-#include "engine/rend/rend.h"
 #include "engine/scn/scn.h"
 #include "engine/svc/svc.h"
 #include "game/gm.h"
@@ -23,12 +21,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 
 // ---- state -----------------------------------------------------------------
 
 namespace {
 
+constexpr float kHover = 0.01f;
 constexpr float kProbeRise = 0.05f;
 constexpr float kDropHeight = 1.0f;
 constexpr float kLandGap = 0.01f;
@@ -57,26 +56,7 @@ r3dV posOf(const scnINSTANCE* o) {
 }
 
 void initParams(spdrRECORD* s) {
-  walkPARAMS& w = s->params;
-  w = walkPARAMS{};
-  w.fwdDecel = -20.0f;
-  w.fwdAccel = 20.0f;
-  w.fwdTarget = 1.0f;
-  w.backTarget = -1.0f;
-  w.fwdRunAccel = w.fwdRunTarget = 2.0f;
-  w.sideDecel = -70.0f;
-  w.sideAccel = 70.0f;
-  w.sideTarget = 1.0f;
-  w.sideRunAccel = w.sideRunTarget = 2.0f;
-  w.hoverHeight = 0.01f;
-  w.maxGroundSpeed = 10.0f;
-  w.gravity = 10.0f;
-  w.jumpGravity = 1.0f;
-  w.jumpSpeed = 5.0f;
-  w.turnRate = 160.0f;
-  w.pitchRate = 125.0f;
-  w.pitchUp = 88.0f;
-  w.pitchDown = -88.0f;
+  s->params = _creatureWalkParams(kHover);
   s->collide = walkCOLLIDE{};
   s->collide.flags = WALKC_OBJECTS_ONLY;
   s->collide.single = {-kProbeRise, 0.0f, kProbeRise};  // centre 0.05 above the position
@@ -194,24 +174,23 @@ int32_t onClass(uint32_t message, int32_t* result) {
   return 1;
 }
 
-int32_t onInstance(uint32_t message, intptr_t, scnINSTANCE* object, gmpADDRESS*) {
-  auto* s = static_cast<spdrRECORD*>(object->classData);
+const creatureLIFE kLife = {
+    .create = _spdrCreate,
+    .destroy = nullptr,
+    .setup = [](scnINSTANCE* o, void* r) { return _spdrSetup(gmGetScene(), o, static_cast<spdrRECORD*>(r)); },
+    .step = [](scnINSTANCE* o, void* r, float dt) { _spdrStep(gmGetScene(), o, static_cast<spdrRECORD*>(r), dt); },
+    .isOut = [](const void* r) { return static_cast<const spdrRECORD*>(r)->moving; },
+    .term = nullptr,
+    .restart = [](scnINSTANCE*, void* r) { static_cast<spdrRECORD*>(r)->moving = 0; },
+    .ai = {},
+};
+
+int32_t onInstance(uint32_t message, intptr_t, scnINSTANCE* object, gmpADDRESS* self) {
+  int32_t result = 0;
+  if (_creatureLife(&kLife, message, object, self, &result)) return result;
   switch (message) {
-    case GMP_CREATE: return _spdrCreate(object);
-    case GMP_DESTROY: inhFreeRecord(object); return 1;
-    case GMP_TIMER:
-      if (s && !gmpIsGMPIdle()) _spdrStep(gmGetScene(), object, s, gmpElapsedTime);
-      return 1;
-    case GMP_RENDER:
-      if (s && s->moving) rendRenderInst(object, nullptr);
-      return 1;
-    case GMP_INIT: return s ? _spdrSetup(gmGetScene(), object, s) : 0;
-    case GMP_TERM:
     case GM_RACE_START: return 1;
     case GM_RELOAD_PARAMS: _spdrReadSettings(); return 1;
-    case GM_RACE_RESTART:
-      if (s) s->moving = 0;
-      return 1;
     default: return 0;
   }
 }
@@ -221,13 +200,11 @@ int32_t onInstance(uint32_t message, intptr_t, scnINSTANCE* object, gmpADDRESS*)
 // ---- internal functions shared with the tests ------------------------------
 
 void _spdrReadSettings() {
-  int32_t v = 0;
-  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, SPDR_SECTION, SPDR_KEY_RADIUS, &v)) g_settings.radius = v * 0.01f;
-  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, SPDR_SECTION, SPDR_KEY_SHIFT_Y, &v))
-    g_settings.shiftY = v * 0.01f - 1.0f;
-  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, SPDR_SECTION, SPDR_KEY_FLOOR, &v)) g_settings.floor = v * 0.001f;
-  if (vekCfgGetIntIfPresent(VEKCFG_SESSION, SPDR_SECTION, SPDR_KEY_FLOOR_DEAD, &v))
-    g_settings.floorDead = v * 0.001f;
+  const creatureTUNING_KEY keys[] = {{SPDR_KEY_RADIUS, &g_settings.radius, 0.01f, 0.0f},
+                                     {SPDR_KEY_SHIFT_Y, &g_settings.shiftY, 0.01f, -1.0f},
+                                     {SPDR_KEY_FLOOR, &g_settings.floor, 0.001f, 0.0f},
+                                     {SPDR_KEY_FLOOR_DEAD, &g_settings.floorDead, 0.001f, 0.0f}};
+  _creatureReadTuning(SPDR_SECTION, keys, static_cast<int32_t>(std::size(keys)), 0);
 }
 
 const spdrSETTINGS* _spdrGetSettings() { return &g_settings; }
@@ -268,18 +245,10 @@ int32_t _spdrSetup(scnSCENE* scene, scnINSTANCE* object, spdrRECORD* s) {
   s->active = 1;
   s->moving = 0;
   initParams(s);
-  s->walker = walkSTATE{};
-  s->walker.pitch = -10.0f;
-  s->walker.position = posOf(object);
-  r3dV h;
-  r3dMGetZAxis(&object->placement, &h);
-  h.y = 0.0f;
-  if (!r3dVNormalize(&h)) {
-    r3dMGetXAxis(&object->placement, &h);
-    h.y = 0.0f;
-    if (!r3dVNormalize(&h)) h = {1.0f, 0.0f, 0.0f};
-  }
-  s->walker.heading = h;
+  // Without a horizontal Z axis, the X axis; the ground as the last set-up left it.
+  r3dV x;
+  r3dMGetXAxis(&object->placement, &x);
+  _creatureWalkStart(&s->walker, nullptr, object, _creatureFlatUnit(x, {1, 0, 0}));
   probe(scene, s);
   inhAnimSetup(&g_anims, object);
   s->anim = -1;
@@ -291,12 +260,7 @@ void _spdrStep(scnSCENE* scene, scnINSTANCE* object, spdrRECORD* s, float dt) {
   if (!s->active) return;
   walkCONTROLS controls;
   if (!think(scene, s, &controls)) return;
-  walkStep(&s->walker, &s->params, &controls, &s->ground, nullptr, dt, nullptr, 0);
-  const r3dV target{s->walker.position.x + dt * s->walker.velocity.x,
-                    s->walker.position.y + dt * (s->walker.velocity.y + s->walker.groundSpeed),
-                    s->walker.position.z + dt * s->walker.velocity.z};
-  if (scene) walkMoveWithCollision(scene, &s->walker.position, &target, &s->collide, nullptr, nullptr, 0);
-  else s->walker.position = target;
+  _creatureWalkStep(&s->walker, &s->params, &controls, &s->ground, dt, scene, &s->collide);
   probe(scene, s);
   scnSetPosHeading(object, &s->walker.position, &s->walker.heading);
   const int32_t wanted = inhFilterAnim((s->state & SPDR_SQUASHED)  ? kAnimHide
