@@ -100,8 +100,7 @@ void updateBestLap(raceCAR_INFO* entry, const carCAR_DATA* record) {
   if (entry->lapTime < entry->bestLap) {
     entry->bestLap = entry->lapTime;
     const int32_t mode = gmGetGameMode();
-    if (record->kind != carKIND_PLAYBACK && mode != GM_MODE_OWN_GHOST && mode != GM_MODE_GHOSTS &&
-        entry->lap >= 3)
+    if (record->kind != carKIND_PLAYBACK && mode != GM_MODE_OWN_GHOST && mode != GM_MODE_GHOSTS && entry->lap >= 3)
       gmUI().cockpitShowMessage(cockpit, GM_COCKPIT_BEST_LAP, RACE_COCKPIT_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
     if (record->kind == carKIND_PLAYER) gmUI().profileUpdateBestLap(entry->car, entry->lapTime);
   }

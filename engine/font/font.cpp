@@ -734,9 +734,12 @@ int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect,
                    int32_t* count, int32_t x, int32_t y) {
   if (count) *count = 0;
   if (!font || !text || !rect || !quads || !count || capacity <= 0 || !hasPages(font) || !*text) return 0;
-  Layout L{
-      font, scaledSize(font->glyphHeight * font->scale), *rect, flags, color, colorCount, colors, 0, quads, capacity,
-      0};
+  Layout L{font,   scaledSize(font->glyphHeight * font->scale),
+           *rect,  flags,
+           color,  colorCount,
+           colors, 0,
+           quads,  capacity,
+           0};
   if (layoutOneLine(L, text, x, y)) {
     *count = L.count;
     return 1;
@@ -753,9 +756,12 @@ int _fontLayoutTextLines(const fontFONT* font, const char* text, const fontRECT*
   const char* lines[FONT_LINES_MAX];
   const int32_t lineCount = splitLines(text, buffer, lines);
 
-  Layout L{
-      font, scaledSize(font->glyphHeight * font->scale), *rect, flags, color, colorCount, colors, 0, quads, capacity,
-      0};
+  Layout L{font,   scaledSize(font->glyphHeight * font->scale),
+           *rect,  flags,
+           color,  colorCount,
+           colors, 0,
+           quads,  capacity,
+           0};
   int64_t py = blockTop(L, lineCount, y);
   const int32_t step = scaledSize((static_cast<float>(font->lineGap) + font->glyphHeight) * font->scale);
   char shortened[FONT_LINE_BUFFER];

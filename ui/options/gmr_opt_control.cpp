@@ -104,7 +104,9 @@ bool layOut(gmpDIALOG* d) {
 // The kind the player drives with, as the race reads the settings: a pad
 // kind without a pad's name is the keyboard (the kind's default is a pad
 // kind, for everyone).
-int32_t drivenKind(const gmrPLAYERINPUT& in) { return (in.kind == 1 || in.kind == 2) && !in.name.empty() ? in.kind : 0; }
+int32_t drivenKind(const gmrPLAYERINPUT& in) {
+  return (in.kind == 1 || in.kind == 2) && !in.name.empty() ? in.kind : 0;
+}
 
 void fill(gmpDIALOG* d) {
   for (int32_t p = 0; p < 2; ++p) {

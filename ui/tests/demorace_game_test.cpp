@@ -36,8 +36,8 @@ constexpr int32_t kLook = 40;
 struct Seen {
   bool clicked = false, looked = false, closed = false;
   int32_t finishUp = 0, frames = 0;
-  std::vector<raceCAR_INFO> table;              // the referee's, at the look
-  std::vector<std::string> bestCells;           // the results' best-lap column, row by row
+  std::vector<raceCAR_INFO> table;                // the referee's, at the look
+  std::vector<std::string> bestCells;             // the results' best-lap column, row by row
   std::vector<drovak::testing::DrawnText> drawn;  // the frame's texts at the look
 };
 
