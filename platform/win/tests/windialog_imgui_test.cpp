@@ -244,3 +244,22 @@ TEST(DialogImGui, OtherWindowsEventsWaitForThem) {
   EXPECT_EQ(keysSeen, 0);
   SDL_DestroyWindow(other);
 }
+
+// Dialog units follow the window's font as the templates expect: the cell
+// across is the mean width of A-Z and a-z, its height the font's line.
+TEST(DialogImGui, TheCellIsTheFontsMeanCharacter) {
+  DialogPtr d(winDialogFromTemplate(TEMPLATE), winDialogDestroy);
+  ASSERT_TRUE(d);
+  float mean = 0, frame = 0;
+  Probe p;
+  p.step = [&](winDIALOG*, int number, const Frame&) {
+    if (number != 2) return;
+    mean = winDialogTextWidth("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0f;
+    frame = winDialogFrameHeight();
+    winDialogKey(SDLK_RETURN);
+  };
+  ASSERT_EQ(p.run(d.get()), OK);
+  EXPECT_NEAR(mean, float(WIN_DLG_CELL_X), 0.5f);
+  // A frame is the line and its padding above and below.
+  EXPECT_GE(frame, float(WIN_DLG_CELL_Y));
+}
