@@ -30,7 +30,9 @@ constexpr uint32_t kAfter = 0x80000000u;  // the profile callback's mark of the 
 
 // ---- internal functions ----------------------------------------------------
 
-bool drawMessage(uint32_t message) { return message == GMP_DRAW || message == GMP_DRAW_ITEM || message == GMR_DRAW; }
+bool drawMessage(uint32_t message) {
+  return message == GMP_DRAW || message == GMP_DRAW_ITEM || message == GMR_DRAW;
+}
 
 void profile(uint32_t message, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS* self, uint32_t classId, int32_t) {
   if (!drawMessage(message)) return;
@@ -68,9 +70,9 @@ void drawn(const fontTEXT* t, void*) {
     d.ownerNumber = static_cast<int32_t>(owner->number);
     d.ownerRect = owner->rect;
     d.ownerIsItem = owner->dialog != nullptr;
-    d.layer = owner->dialog ? owner->dialog
-                            : owner->classId == GMP_DIALOG_CLASS ? gmpGetDialog(const_cast<gmpADDRESS*>(owner))
-                                                                 : nullptr;
+    d.layer = owner->dialog                        ? owner->dialog
+              : owner->classId == GMP_DIALOG_CLASS ? gmpGetDialog(const_cast<gmpADDRESS*>(owner))
+                                                   : nullptr;
   }
   g_watch.texts.push_back(std::move(d));
 }
@@ -84,7 +86,8 @@ struct Box {
 Box boxOf(const fontRECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 bool empty(const Box& b) { return b.left > b.right || b.top > b.bottom; }
 Box meet(const Box& a, const Box& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
 }
 bool inside(const Box& in, const Box& out) {
   return in.left >= out.left && in.top >= out.top && in.right <= out.right && in.bottom <= out.bottom;
@@ -174,6 +177,24 @@ void checkOne(const std::string& screen, const DrawnText& t, int32_t width, int3
     problems->push_back(screen + ": " + name(t) + " measures " + boxText(shown) + ", off the screen");
 }
 
+// The width of a blank between words of `t`'s font; a font without one
+// (a digit font) counts a quarter of its text's height.
+int32_t blankOf(const DrawnText& t) {
+  const int32_t blank = t.font ? fontGetTextWidth(t.font, " ", FONT_PROPORTIONAL) : 0;
+  return blank > 0 ? blank : std::max(1, (t.extent.bottom - t.extent.top + 1) / 4);
+}
+
+// Two texts side by side on one line closer than a blank of their fonts
+// read as one word ("Boostkm/h").
+bool runTogether(const DrawnText& a, const DrawnText& b) {
+  const Box x = shownBox(a), y = shownBox(b);
+  const int32_t shared = std::min(x.bottom, y.bottom) - std::max(x.top, y.top) + 1;
+  const int32_t lower = std::min(x.bottom - x.top, y.bottom - y.top) + 1;
+  if (shared * 2 < lower) return false;
+  const int32_t gap = std::max(y.left - x.right, x.left - y.right) - 1;
+  return gap >= 0 && gap < std::min(blankOf(a), blankOf(b));
+}
+
 bool sameDraw(const DrawnText& a, const DrawnText& b) {
   return a.text == b.text && a.owner == b.owner && a.extent.left == b.extent.left && a.extent.top == b.extent.top;
 }
@@ -216,6 +237,9 @@ void checkDrawnTexts(const std::string& screen, const std::vector<DrawnText>& te
       const Box both = meet(shownBox(a), shownBox(b));
       if (!empty(both))
         problems->push_back(screen + ": " + name(a) + " and " + name(b) + " overlap in " + boxText(both));
+      else if (runTogether(a, b))
+        problems->push_back(screen + ": " + name(a) + " and " + name(b) + " run together, " +
+                            boxText(shownBox(a)) + " and " + boxText(shownBox(b)));
     }
     // Over another control of the top dialog.
     if (!top || a.layer != top) continue;

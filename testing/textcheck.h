@@ -6,7 +6,8 @@
 //  - every character has a glyph in its font (no fallback to the default);
 //  - a text lies inside its rectangle, and that inside its control, unless
 //    it is drawn to clip or scroll (FONT_CLIP); every text inside the screen;
-//  - no two texts of one dialog (or of the race's overlays) overlap;
+//  - no two texts of one dialog (or of the race's overlays) overlap, nor
+//    stand side by side on a line closer than a blank of their fonts;
 //  - no text of the top dialog lies over another of its shown controls.
 // Depends on the fonts' draw hook and measure, the message framework's
 // profile callback (which tells the address being drawn), the 2D screen.
