@@ -10,7 +10,8 @@
 // start-over question, its car set-up and race entry; the profiles, the
 // new-player dialog and the delete question; the options screen's seven
 // pages; credits; the multiplayer menu, the create screen's and the join
-// screen's pages, the two-player screen's three pages and its car choice;
+// screen's pages (the session name whole in its field), the two-player
+// screen's three pages and its car choice;
 // the lobby's five pages and its leave question; back after each. On every
 // screen and page, once its fades are over, the screen checks of
 // testing/screencheck.h: no text it asked for missing, no two of its laid
@@ -82,7 +83,7 @@ struct Found {
   std::string lost;  // the step the tour could not take
 };
 Found g_found;
-drovak::testing::TextWatch g_texts;             // what each frame draws
+drovak::testing::TextWatch g_texts;              // what each frame draws
 std::vector<drovak::testing::DrawnText> g_last;  // the last frame's
 
 // ---- the tour's road --------------------------------------------------------------
@@ -235,11 +236,22 @@ void lookAtKeyColumns(const std::string& name) {
                                          " places");
 }
 
+// The create screen's name field shows the stored session name whole: a
+// name longer than the field takes would be cut where it is shown.
+void lookAtSessionName(const std::string& name) {
+  char stored[128] = "", shown[128] = "";
+  vekCfgGetString(VEKCFG_APP, UI_NET_SECTION, UI_NET_SESSION_NAME, stored, sizeof stored);
+  gmrEditGetText(gmpDlgFindItem(top(), GM_CLASS_EDIT, UI_NETCREATE_NAME), shown, sizeof shown);
+  if (std::string(stored) != shown)
+    g_found.screens.problems.push_back(name + ": the session name field shows \"" + shown + "\" of \"" + stored +
+                                       "\"");
+}
+
 // The display at the tour's size, as the options screen leaves it: the
 // race's video settings, then the system address re-opens the device.
 bool resize() {
-  for (const auto& [key, value] : {std::pair{"XResolution", g_tour.size.width},
-                                   std::pair{"YResolution", g_tour.size.height}}) {
+  for (const auto& [key, value] :
+       {std::pair{"XResolution", g_tour.size.width}, std::pair{"YResolution", g_tour.size.height}}) {
     vekCfgAddSection(VEKCFG_APP, "VideoRace");
     if (!vekCfgAddInt(VEKCFG_APP, "VideoRace", key)) return false;
     vekCfgSetInt(VEKCFG_APP, "VideoRace", key, value);
@@ -296,8 +308,7 @@ std::vector<Step> road() {
   visit("championship-start-over", slot(UI_CHAMP_SLOT_RESET), boxUp);
   visit("", pressKey(INP8_SC_ESCAPE), up(ui.scrChampionship));
   visit("championship-track", slot(1), page(ui.scrChampionship, gmrChampCurrentPage, UI_CHAMP_TAB_MAP_INFO));
-  visit("championship-records", slot(2),
-        page(ui.scrChampionship, gmrChampCurrentPage, UI_CHAMP_TAB_STATISTICS));
+  visit("championship-records", slot(2), page(ui.scrChampionship, gmrChampCurrentPage, UI_CHAMP_TAB_STATISTICS));
   visit("championship-car-setup", slot(UI_CHAMP_SLOT_SETUP), up(gmrScrSetupCar));
   visit("", back(), up(ui.scrChampionship));
   visit("", slot(0), up(ui.scrChampionship));
@@ -335,7 +346,7 @@ std::vector<Step> road() {
   // screen's sessions and player pages (its search finds nobody), the two
   // players' three pages and their cars.
   visit("multiplayer", slot(3), up(ui.scrMultiplayer));
-  visit("create-session", slot(0), up(ui.scrNetServer));
+  visit("create-session", slot(0), up(ui.scrNetServer), lookAtSessionName);
   visit("create-player", slot(1), page(ui.scrNetServer, gmrNetCreateCurrentPage, UI_NETCREATE_TAB_PLAYER));
   visit("", back(), up(ui.scrMultiplayer));
   visit("join-sessions", slot(1), up(ui.scrNetClient));
