@@ -1,6 +1,8 @@
 // The ImGui front end drawn headless (SDL's offscreen driver, Mesa): the
 // dialog's face, the default button's frame, a tick after a click, label
-// text and Cyrillic text read back from the frame, Enter and Esc.
+// text and Cyrillic text read back from the frame, Enter and Esc; the cell
+// against the font, and the crash report's texts measured as drawn.
+#include "platform/win/wincrash.h"
 #include "platform/win/windialog.h"
 #include "platform/win/windialog_testface.h"
 #include "platform/win/wintext.h"
@@ -8,8 +10,13 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include "testing/dialogcheck.h"
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -262,4 +269,23 @@ TEST(DialogImGui, TheCellIsTheFontsMeanCharacter) {
   EXPECT_NEAR(mean, float(WIN_DLG_CELL_X), 0.5f);
   // A frame is the line and its padding above and below.
   EXPECT_GE(frame, float(WIN_DLG_CELL_Y));
+}
+
+// The crash report (dialog 103) as the fresh process shows it, measured as
+// drawn (testing/dialogcheck.h): each text whole in its place and apart.
+TEST(DialogImGui, TheCrashReportShowsItsTextsWholeAndApart) {
+  drovak::testing::DialogLook look;
+  winDialogSetFrontEnd(WIN_FRONT_IMGUI);
+  winDialogSetFrameHook(drovak::testing::DialogLook::hook, &look);
+  winDialogClearScript();
+  winDialogPushScript("press 1001");
+  char program[] = "drovak", option[] = WIN_CRASH_OPTION, kind[] = "0", address[] = "7FFDEADBEEF0";
+  char* argv[] = {program, option, kind, address, nullptr};
+  EXPECT_EQ(winCrashReport(4, argv), EXIT_FAILURE);
+  winDialogSetFrameHook(nullptr, nullptr);
+  winDialogSetFrontEnd(WIN_FRONT_AUTO);
+  EXPECT_EQ(look.templates, std::set<int>{103});
+  std::string lines;
+  for (const std::string& p : look.problems) lines += "\n  " + p;
+  EXPECT_TRUE(look.problems.empty()) << lines;
 }
