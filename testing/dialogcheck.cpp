@@ -109,4 +109,20 @@ void DialogLook::hook(winDIALOG* d, int, void* user) {
                    &look->problems);
 }
 
+void DialogLook::begin() {
+  winDialogSetFrontEnd(WIN_FRONT_IMGUI);
+  winDialogSetFrameHook(hook, this);
+}
+
+void DialogLook::end() {
+  winDialogSetFrameHook(nullptr, nullptr);
+  winDialogSetFrontEnd(WIN_FRONT_AUTO);
+}
+
+std::string DialogLook::lines() const {
+  std::string out;
+  for (const std::string& p : problems) out += "\n  " + p;
+  return out;
+}
+
 }  // namespace drovak::testing

@@ -8,7 +8,7 @@
 //  - no two texts overlap, and no text lies over another shown control.
 // Depends on the dialog model and its ImGui front end's test face.
 // Errors: a look keeps what it finds as lines; nothing fails by itself.
-// Ownership: the look is the caller's; it installs no hook itself.
+// Ownership: the look is the caller's; begin() installs it, end() removes it.
 // Threads: the thread running the dialogs.
 #pragma once
 
@@ -27,6 +27,12 @@ struct DialogLook {
   int frames = 0;
   // For winDialogSetFrameHook with the look as its user.
   static void hook(winDIALOG* dialog, int frame, void* user);
+  // The ImGui front end with this look as its frame hook; end() puts the
+  // automatic front end and no hook back.
+  void begin();
+  void end();
+  // The problems, a line each, for a failure's text.
+  std::string lines() const;
 };
 
 // Where the texts of a frame of `dialog` (`width` x `height` pixels) break

@@ -146,8 +146,7 @@ TEST(CrashHandlerOfTheLibrary, ScreenSizeMessageInstallsItAgain) {
 // the font.
 TEST(LibraryDialogsImGui, ShowTheirTextsWholeAndApart) {
   drovak::testing::DialogLook look;
-  winDialogSetFrontEnd(WIN_FRONT_IMGUI);
-  winDialogSetFrameHook(drovak::testing::DialogLook::hook, &look);
+  look.begin();
   winDialogClearScript();
   // The language dialog as a first start shows it: two languages, English chosen.
   ASSERT_EQ(tioInit(), 1);
@@ -180,11 +179,8 @@ TEST(LibraryDialogsImGui, ShowTheirTextsWholeAndApart) {
   vekgErrorLine("a line for the list");
   for (const char* line : {"press 1013", "press 1011", "press 1011"}) winDialogPushScript(line);
   EXPECT_EQ(vekgFailInit(523, 0), 1);
-  winDialogSetFrameHook(nullptr, nullptr);
-  winDialogSetFrontEnd(WIN_FRONT_AUTO);
+  look.end();
   EXPECT_EQ(look.templates,
             (std::set<int>{VEKG_LANG_DIALOG.id, VEKG_HWR_DIALOG.id, VEKG_FAIL_DIALOG.id, VEKG_LINES_DIALOG.id}));
-  std::string lines;
-  for (const std::string& p : look.problems) lines += "\n  " + p;
-  EXPECT_TRUE(look.problems.empty()) << lines;
+  EXPECT_TRUE(look.problems.empty()) << look.lines();
 }

@@ -64,9 +64,7 @@ class SetupImage : public SetupFixture {
     winDialogSetFrameHook(nullptr, nullptr);
     winDialogSetFrontEnd(WIN_FRONT_AUTO);
     EXPECT_TRUE(looked_);
-    std::string lines;
-    for (const std::string& p : texts_.problems) lines += "\n  " + p;
-    EXPECT_TRUE(texts_.problems.empty()) << lines;
+    EXPECT_TRUE(texts_.problems.empty()) << texts_.lines();
   }
 
   bool looked_ = false;

@@ -719,16 +719,12 @@ TEST_F(Render, StartupHardwareDialog) {
   // text whole in its place (the Shift box's line too), none over another.
   drovak::testing::DialogLook look;
   store("", 640, 480, 0, 1);
-  winDialogSetFrontEnd(WIN_FRONT_IMGUI);
-  winDialogSetFrameHook(drovak::testing::DialogLook::hook, &look);
+  look.begin();
   winDialogPushScript("press 1037");
   EXPECT_EQ(gmHardwareChoose(false), 0);
-  winDialogSetFrameHook(nullptr, nullptr);
-  winDialogSetFrontEnd(WIN_FRONT_AUTO);
+  look.end();
   EXPECT_EQ(look.templates, std::set<int>{104});
-  std::string lines;
-  for (const std::string& p : look.problems) lines += "\n  " + p;
-  EXPECT_TRUE(look.problems.empty()) << lines;
+  EXPECT_TRUE(look.problems.empty()) << look.lines();
   winDialogClearScript();
   winSetBoxObserver(before);
 }

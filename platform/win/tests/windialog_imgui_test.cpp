@@ -275,17 +275,13 @@ TEST(DialogImGui, TheCellIsTheFontsMeanCharacter) {
 // drawn (testing/dialogcheck.h): each text whole in its place and apart.
 TEST(DialogImGui, TheCrashReportShowsItsTextsWholeAndApart) {
   drovak::testing::DialogLook look;
-  winDialogSetFrontEnd(WIN_FRONT_IMGUI);
-  winDialogSetFrameHook(drovak::testing::DialogLook::hook, &look);
+  look.begin();
   winDialogClearScript();
   winDialogPushScript("press 1001");
   char program[] = "drovak", option[] = WIN_CRASH_OPTION, kind[] = "0", address[] = "7FFDEADBEEF0";
   char* argv[] = {program, option, kind, address, nullptr};
   EXPECT_EQ(winCrashReport(4, argv), EXIT_FAILURE);
-  winDialogSetFrameHook(nullptr, nullptr);
-  winDialogSetFrontEnd(WIN_FRONT_AUTO);
+  look.end();
   EXPECT_EQ(look.templates, std::set<int>{103});
-  std::string lines;
-  for (const std::string& p : look.problems) lines += "\n  " + p;
-  EXPECT_TRUE(look.problems.empty()) << lines;
+  EXPECT_TRUE(look.problems.empty()) << look.lines();
 }
