@@ -91,13 +91,16 @@ void finishCar(raceCAR_INFO* entry) {
     gmUI().cockpitShowMessage(player, GM_COCKPIT_FINISHED, RACE_COCKPIT_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
 }
 
+// Every car that drives a whole lap has a best lap in the table (the
+// results show it); a path playback car (the demo race's, a ghost) keeps
+// it quietly: no cockpit message, no record.
 void updateBestLap(raceCAR_INFO* entry, const carCAR_DATA* record) {
   if (record->kind == carKIND_REMOTE || entry->lap < 2) return;
   const int32_t cockpit = entry->car == gmGetPlayerInst(0) ? 0 : 1;
-  if (record->kind != carKIND_PLAYBACK && entry->lapTime < entry->bestLap) {
+  if (entry->lapTime < entry->bestLap) {
     entry->bestLap = entry->lapTime;
     const int32_t mode = gmGetGameMode();
-    if (mode != GM_MODE_OWN_GHOST && mode != GM_MODE_GHOSTS && entry->lap >= 3)
+    if (record->kind != carKIND_PLAYBACK && mode != GM_MODE_OWN_GHOST && mode != GM_MODE_GHOSTS && entry->lap >= 3)
       gmUI().cockpitShowMessage(cockpit, GM_COCKPIT_BEST_LAP, RACE_COCKPIT_SHOW_TIME, 0.0f, GM_COCKPIT_ZOOM);
     if (record->kind == carKIND_PLAYER) gmUI().profileUpdateBestLap(entry->car, entry->lapTime);
   }

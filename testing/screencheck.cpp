@@ -11,6 +11,7 @@
 
 #include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
+#include "engine/r2d/r2d.h"
 #include "game/gm.h"
 #include "race/race.h"
 #include "testing/frameprobe.h"
@@ -80,10 +81,7 @@ bool inPlaceOf(const gmpADDRESS* a, const gmpADDRESS* b) {
     return true;
   for (int32_t panel = 0; panel < UI_PLRPANEL_MAX; ++panel)
     if (pair(UI_PROFILES_FACE, UI_PLRPANEL_FACE + UI_PLRPANEL_STRIDE * panel)) return true;
-  // The options' quick-chat frame lies around its heading and texts.
-  for (const gmpADDRESS* x : {a, b})
-    if (x->classId == GM_CLASS_STATIC && int32_t(x->number) == UI_OPT_CHAT_FRAME) return true;
-  return false;
+  return framesOthers(a) || framesOthers(b);
 }
 
 // Every pair of shown controls of the dialog that overlap, but for those of
@@ -165,6 +163,10 @@ void saveFrame(const std::string& name) { saveFrameTo("DROVAK_TOUR_FRAMES", name
 
 }  // namespace
 
+bool framesOthers(const gmpADDRESS* control) {
+  return control->classId == GM_CLASS_STATIC && int32_t(control->number) == UI_OPT_CHAT_FRAME;
+}
+
 bool startCountingMisses() {
   vekClearStringMisses();
   _vekGetString(nullptr, kNoSuchText);
@@ -183,6 +185,11 @@ void lookAtScreen(const std::string& name, gmpDIALOG* dialog, ScreenFindings* fo
   checkOverlaps(name, dialog, found);
   checkMisses(name, found);
   saveFrame(name);
+}
+
+void lookAtTexts(const std::string& name, const std::vector<DrawnText>& texts, ScreenFindings* found) {
+  if (texts.empty()) found->problems.push_back(name + ": no text drawn on the frame looked at");
+  checkDrawnTexts(name, texts, gmpGetTopDialog(), r2dGetScreenWidth(), r2dGetScreenHeight(), &found->problems);
 }
 
 void lookAtTableRows(const std::string& name, gmpDIALOG* dialog, int32_t id, int32_t atLeast, const char* section,

@@ -25,6 +25,7 @@
 #include "core/messages/gmp.h"
 #include "game/player/gm_player.h"
 #include "race/race.h"
+#include "testing/textcheck.h"
 
 namespace drovak::testing {
 
@@ -33,6 +34,10 @@ struct ScreenFindings {
   std::vector<std::string> problems;  // one line each
   std::vector<std::string> misses;    // "screen: id"
 };
+
+// A control drawn as a frame around others (the options' quick-chat
+// frame, around its heading and texts): controls and texts lie inside it.
+bool framesOthers(const gmpADDRESS* control);
 
 // The running game's string table counts what it lacks (it is asked for an
 // id no table has); then the count starts afresh, so that the next look
@@ -43,6 +48,10 @@ bool startCountingMisses();
 // that overlap, and the texts asked for and absent since the last look (the
 // count starts afresh).
 void lookAtScreen(const std::string& name, gmpDIALOG* dialog, ScreenFindings* found);
+
+// The texts a frame of `name` drew (a TextWatch's take of that frame), with
+// the top dialog as it stands: testing/textcheck.h's checks.
+void lookAtTexts(const std::string& name, const std::vector<DrawnText>& texts, ScreenFindings* found);
 
 // The table `id` of `dialog`: its shown rows (at least `atLeast`) apart on
 // the frame, each band of ink no taller than the table's row height (the

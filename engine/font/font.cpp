@@ -92,6 +92,10 @@ uint64_t g_uses = 0;
 // one changing every frame (a clock) never pays for keeping.
 constexpr uint32_t kSeenKeys = 256;
 uint64_t g_seen[kSeenKeys];
+// A test's look at every text drawn (font_testface.h).
+using fontDRAWHOOK = void (*)(const fontTEXT* text, void* user);
+fontDRAWHOOK g_drawHook = nullptr;
+void* g_drawHookUser = nullptr;
 
 // ---- Internal functions ----------------------------------------------------------
 
@@ -102,6 +106,10 @@ int32_t pixels(float v) {
   if (v > 1e9f) return 1000000000;
   return static_cast<int32_t>(v);
 }
+
+// A size times the font's scale in whole pixels: the nearest (an unscaled
+// size is whole already), so that a shrunk font keeps its one-pixel gaps.
+int32_t scaledSize(float v) { return pixels(std::round(v)); }
 
 bool hasGlyph(const fontFONT* font, uint8_t c) { return font->glyphs[c].page >= 0; }
 
@@ -130,19 +138,25 @@ void measureGlyph(fontFONT* font, int32_t page, uint8_t c, int32_t cell, int32_t
   const int32_t cw = font->fixedWidth, ch = font->cellHeight;
   const int32_t x0 = (cell % cellsPerRow) * cw, y0 = (cell / cellsPerRow) * ch;
   int32_t first = -1, last = -1;
+  int32_t top = font->glyphHeight, bottom = -1;  // ink rows of the glyph box
   for (int32_t col = 0; col < cw; ++col)
-    for (int32_t row = 0; row < ch; ++row)
-      if (inked(picture, x0 + col, y0 + row)) {
-        if (first < 0) first = col;
-        last = col;
-        break;
-      }
+    for (int32_t row = 0; row < ch; ++row) {
+      if (!inked(picture, x0 + col, y0 + row)) continue;
+      if (first < 0) first = col;
+      last = col;
+      const int32_t inBox = row - font->topRow;
+      if (inBox < 0 || inBox >= font->glyphHeight) continue;
+      top = std::min(top, inBox);
+      bottom = std::max(bottom, inBox);
+    }
   fontGLYPH& g = font->glyphs[c];
   g.page = page;
   g.x = static_cast<uint16_t>(x0);
   g.y = static_cast<uint16_t>(y0 + font->topRow);
   g.left = static_cast<uint16_t>(first < 0 ? 0 : first);
   g.width = static_cast<uint16_t>(first < 0 ? 0 : last - first + 1);
+  g.inkTop = static_cast<uint16_t>(bottom < 0 ? 1 : top);
+  g.inkBottom = static_cast<uint16_t>(bottom < 0 ? 0 : bottom);
 }
 
 // Walks the character list over the page's cells.
@@ -252,9 +266,9 @@ bool glyphQuad(const Layout& L, const fontGLYPH& g, int64_t x, int64_t y, int32_
 int64_t blockTop(const Layout& L, int32_t lines, int32_t y) {
   const fontFONT* font = L.font;
   const int64_t height = int64_t{L.rect.bottom} - L.rect.top;
-  const int32_t block = pixels((static_cast<float>(lines - 1) * static_cast<float>(font->lineGap) +
-                                static_cast<float>(lines * font->glyphHeight)) *
-                               font->scale);
+  const int32_t block = scaledSize((static_cast<float>(lines - 1) * static_cast<float>(font->lineGap) +
+                                    static_cast<float>(lines * font->glyphHeight)) *
+                                   font->scale);
   int64_t py = int64_t{L.rect.top} + y;
   if (L.flags & FONT_BOTTOM) py += height - block;
   else if (L.flags & FONT_VCENTER) py += (height - block) / 2;
@@ -312,6 +326,59 @@ void shortenLine(const fontFONT* font, const char* line, int32_t length, int64_t
   std::memcpy(out + j, kDots, kDotCount + 1);
 }
 
+// The text's lines as layout takes them: a copy of at most FONT_TEXT_MAX
+// characters in `buffer`, split at line breaks into `lines`; their count.
+int32_t splitLines(const char* text, char (&buffer)[FONT_TEXT_MAX + 1], const char* (&lines)[FONT_LINES_MAX]) {
+  const size_t kept = strnlen(text, FONT_TEXT_MAX);
+  std::memcpy(buffer, text, kept);
+  buffer[kept] = 0;
+  int32_t count = 0;
+  for (const char* p = buffer; p && count < FONT_LINES_MAX; p = std::strchr(p, '\n')) {
+    if (count) ++p;
+    lines[count++] = p;
+  }
+  return count;
+}
+
+// The line as layout draws it, shortened with "..." when the flags ask for
+// it and it does not fit (into `shortened`), and its width.
+const char* lineAsLaidOut(const fontFONT* font, const char* line, const fontRECT* rect, uint32_t flags,
+                          char (&shortened)[FONT_LINE_BUFFER], int32_t* lineWidth) {
+  // Positions are wide: rectangles, offsets and sizes are the caller's.
+  const int64_t width = int64_t{rect->right} - rect->left;
+  *lineWidth = fontGetTextWidth(font, line, flags);
+  if (!(flags & FONT_SHORTEN) || !hasGlyph(font, '.') || *lineWidth < width) return line;
+  const auto length = static_cast<int32_t>(std::strcspn(line, "\n"));
+  shortenLine(font, line, length, width, flags, shortened);
+  *lineWidth = fontGetTextWidth(font, shortened, flags);
+  return shortened;
+}
+
+// A line's extent laid out from x as layoutLine advances, nothing clipped:
+// its last pixel column (x - 1 for a line of nothing that takes room) and
+// the rows of its glyph box that its glyphs ink (top above bottom: none).
+struct LineInk {
+  int64_t end;
+  int32_t top, bottom;
+};
+LineInk lineInk(const fontFONT* font, const char* line, int64_t x, uint32_t flags) {
+  const int32_t spacing = fontGetSpacing(font, flags);
+  LineInk ink{x - 1, font->glyphHeight, -1};
+  for (const char* p = line; *p && *p != '\n'; ++p) {
+    const auto c = static_cast<uint8_t>(*p);
+    const int32_t width = fontGetCharWidth(font, c, flags);
+    if (width <= 0) continue;
+    const fontGLYPH* g = c == ' ' ? nullptr : glyphFor(font, c);
+    if (g && g->inkTop <= g->inkBottom) {
+      ink.top = std::min<int32_t>(ink.top, g->inkTop);
+      ink.bottom = std::max<int32_t>(ink.bottom, g->inkBottom);
+    }
+    ink.end = x + width - 1;
+    x += width + spacing;
+  }
+  return ink;
+}
+
 void setPageMaterial(txmTEXTURE* texture) {
   rendMATERIAL m{};
   m.flags = RENDM_NO_DRIVER_XFORM | RENDM_BLEND | RENDM_ALPHA;
@@ -349,12 +416,14 @@ int32_t buildRuns(const fontGLYPHQUAD* quads, int32_t n, const fontFONT* font, R
 }
 
 // Each run under its page's material, handed over in one go, with the
-// font's own linear-filter option while they are drawn.
+// font's own linear-filter option while they are drawn; a scaled font's
+// glyphs are always filtered (nearest texels would drop whole columns).
 void drawRuns(const rendVERTEX* vertices, const Run* runs, int32_t count, const fontFONT* font) {
   const int saved = rhwGetRenderFlags(RHW_OPT_LINEAR) ? 1 : 0;
+  const int linear = (font->id & 1) || font->scale != 1.0f ? 1 : 0;
   // Setting the option it already has changes nothing.
-  const bool change = saved != (font->id & 1);
-  if (change) rhwSetRenderFlags(RHW_OPT_LINEAR, font->id & 1);
+  const bool change = saved != linear;
+  if (change) rhwSetRenderFlags(RHW_OPT_LINEAR, linear);
   for (int32_t i = 0; i < count; ++i) {
     setPageMaterial(runs[i].texture);
     rendRenderScreenQuads(runs[i].count, &vertices[4 * runs[i].first], nullptr);
@@ -493,7 +562,7 @@ int32_t charWidth(const fontFONT* font, const CharWidths& w, uint8_t c, const fo
   *glyph = g;
   if (!g) return w.blank;
   if (!w.proportional) return w.fixed;
-  return pixels(g->width * font->scale);
+  return scaledSize(g->width * font->scale);
 }
 
 // Texts of one line up to this many characters take the one-line layout.
@@ -619,17 +688,17 @@ void fontSetDefaultChar(fontFONT* font, int32_t ch) {
 
 int32_t fontGetSpacing(const fontFONT* font, uint32_t flags) {
   if (!font) return 0;
-  return pixels(((flags & FONT_PROPORTIONAL) ? font->propSpacing : font->fixedSpacing) * font->scale);
+  return scaledSize(((flags & FONT_PROPORTIONAL) ? font->propSpacing : font->fixedSpacing) * font->scale);
 }
 
 int32_t fontGetSpaceWidth(const fontFONT* font, uint32_t flags) {
   if (!font) return 0;
-  return pixels(((flags & FONT_PROPORTIONAL) ? font->propBlank : font->fixedWidth) * font->scale);
+  return scaledSize(((flags & FONT_PROPORTIONAL) ? font->propBlank : font->fixedWidth) * font->scale);
 }
 
-int32_t fontGetHeight(const fontFONT* font) { return font ? pixels(font->glyphHeight * font->scale) : 0; }
+int32_t fontGetHeight(const fontFONT* font) { return font ? scaledSize(font->glyphHeight * font->scale) : 0; }
 
-int32_t fontGetFixedWidth(const fontFONT* font) { return font ? pixels(font->fixedWidth * font->scale) : 0; }
+int32_t fontGetFixedWidth(const fontFONT* font) { return font ? scaledSize(font->fixedWidth * font->scale) : 0; }
 
 int32_t fontGetCharWidth(const fontFONT* font, int32_t ch, uint32_t flags) {
   const auto c = static_cast<uint8_t>(ch);
@@ -639,7 +708,7 @@ int32_t fontGetCharWidth(const fontFONT* font, int32_t ch, uint32_t flags) {
   const fontGLYPH* g = c == ' ' ? nullptr : glyphFor(font, c);
   if (!g) return fontGetSpaceWidth(font, flags);
   if (!(flags & FONT_PROPORTIONAL)) return fontGetFixedWidth(font);
-  return pixels(g->width * font->scale);
+  return scaledSize(g->width * font->scale);
 }
 
 int32_t fontGetTextWidth(const fontFONT* font, const char* text, uint32_t flags) {
@@ -665,9 +734,12 @@ int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect,
                    int32_t* count, int32_t x, int32_t y) {
   if (count) *count = 0;
   if (!font || !text || !rect || !quads || !count || capacity <= 0 || !hasPages(font) || !*text) return 0;
-  Layout L{
-      font, pixels(font->glyphHeight * font->scale), *rect, flags, color, colorCount, colors, 0, quads, capacity,
-      0};
+  Layout L{font,   scaledSize(font->glyphHeight * font->scale),
+           *rect,  flags,
+           color,  colorCount,
+           colors, 0,
+           quads,  capacity,
+           0};
   if (layoutOneLine(L, text, x, y)) {
     *count = L.count;
     return 1;
@@ -681,36 +753,23 @@ int _fontLayoutTextLines(const fontFONT* font, const char* text, const fontRECT*
   if (count) *count = 0;
   if (!font || !text || !rect || !quads || !count || capacity <= 0 || !hasPages(font) || !*text) return 0;
   char buffer[FONT_TEXT_MAX + 1];
-  const size_t kept = strnlen(text, FONT_TEXT_MAX);
-  std::memcpy(buffer, text, kept);
-  buffer[kept] = 0;
   const char* lines[FONT_LINES_MAX];
-  int32_t lineCount = 0;
-  for (const char* p = buffer; p && lineCount < FONT_LINES_MAX; p = std::strchr(p, '\n')) {
-    if (lineCount) ++p;
-    lines[lineCount++] = p;
-  }
+  const int32_t lineCount = splitLines(text, buffer, lines);
 
-  Layout L{
-      font, pixels(font->glyphHeight * font->scale), *rect, flags, color, colorCount, colors, 0, quads, capacity,
-      0};
-  // Positions are wide: rectangles, offsets and sizes are the caller's.
-  const int64_t width = int64_t{rect->right} - rect->left;
-  const bool shorten = (flags & FONT_SHORTEN) && hasGlyph(font, '.');
+  Layout L{font,   scaledSize(font->glyphHeight * font->scale),
+           *rect,  flags,
+           color,  colorCount,
+           colors, 0,
+           quads,  capacity,
+           0};
   int64_t py = blockTop(L, lineCount, y);
-  const int32_t step = pixels((static_cast<float>(font->lineGap) + font->glyphHeight) * font->scale);
+  const int32_t step = scaledSize((static_cast<float>(font->lineGap) + font->glyphHeight) * font->scale);
   char shortened[FONT_LINE_BUFFER];
   bool room = true;
   for (int32_t i = 0; i < lineCount && room; ++i) {
     if (i) ++L.colorIndex;  // the line break takes a colour too
-    const char* line = lines[i];
-    int32_t lineWidth = fontGetTextWidth(font, line, flags);
-    if (shorten && lineWidth >= width) {
-      const auto length = static_cast<int32_t>(std::strcspn(line, "\n"));
-      shortenLine(font, line, length, width, flags, shortened);
-      line = shortened;
-      lineWidth = fontGetTextWidth(font, line, flags);
-    }
+    int32_t lineWidth = 0;
+    const char* line = lineAsLaidOut(font, lines[i], rect, flags, shortened, &lineWidth);
     if (lineWidth > 0) room = layoutLine(L, line, lineLeft(L, lineWidth, x), py);
     py += step;
     if (py > rect->bottom) break;
@@ -719,9 +778,51 @@ int _fontLayoutTextLines(const fontFONT* font, const char* text, const fontRECT*
   return 1;
 }
 
+int fontTextExtent(const fontFONT* font, const char* text, const fontRECT* rect, uint32_t flags, int32_t x,
+                   int32_t y, fontRECT* extent) {
+  if (!font || !text || !rect || !extent || !hasPages(font) || !*text) return 0;
+  char buffer[FONT_TEXT_MAX + 1];
+  const char* lines[FONT_LINES_MAX];
+  const int32_t lineCount = splitLines(text, buffer, lines);
+  const Layout L{font, scaledSize(font->glyphHeight * font->scale), *rect, flags, 0, 0, nullptr, 0, nullptr, 0, 0};
+  const int64_t top = blockTop(L, lineCount, y);
+  const int32_t step = scaledSize((static_cast<float>(font->lineGap) + font->glyphHeight) * font->scale);
+  int64_t left = INT64_MAX, right = INT64_MIN, inkTop = INT64_MAX, inkBottom = INT64_MIN;
+  char shortened[FONT_LINE_BUFFER];
+  for (int32_t i = 0; i < lineCount; ++i) {
+    int32_t lineWidth = 0;
+    const char* line = lineAsLaidOut(font, lines[i], rect, flags, shortened, &lineWidth);
+    if (lineWidth <= 0) continue;
+    const int64_t from = lineLeft(L, lineWidth, x);
+    const LineInk ink = lineInk(font, line, from, flags);
+    left = std::min(left, from);
+    right = std::max(right, ink.end);
+    if (ink.top > ink.bottom) continue;
+    // Scaled rows, as the glyph quads scale them.
+    const int64_t lineTop = top + int64_t{i} * step;
+    inkTop = std::min(inkTop, lineTop + scaledSize(ink.top * font->scale));
+    inkBottom = std::max(inkBottom, lineTop + std::min(scaledSize((ink.bottom + 1) * font->scale), L.height) - 1);
+  }
+  if (left > right) return 0;
+  // Without ink, the lines' whole height.
+  if (inkTop > inkBottom) {
+    inkTop = top;
+    inkBottom = top + int64_t{lineCount - 1} * step + L.height - 1;
+  }
+  const auto held = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  *extent = fontRECT{held(left), held(inkTop), held(right), held(inkBottom)};
+  return 1;
+}
+
+void fontSetDrawHook(fontDRAWHOOK hook, void* user) {
+  g_drawHook = hook;
+  g_drawHookUser = user;
+}
+
 int fontDrawTextPix(const fontTEXT* t) {
   if (t && t->font && t->text && !*t->text) return 1;
   if (!t) return 0;
+  if (g_drawHook && t->font && t->text) g_drawHook(t, g_drawHookUser);
   // A text drawn again with the same font, rectangle, flags and colour draws
   // the corners it had.
   bool keepIt = false;

@@ -37,6 +37,10 @@ constexpr int32_t FONT_DRAW_QUADS = 512;   // quads one fontDrawTextPix draws at
 // Layout flags.
 constexpr uint32_t FONT_PROPORTIONAL = 0x1;  // measured widths, proportional spacing and blank
 constexpr uint32_t FONT_SHORTEN = 0x2;       // end lines that do not fit with "..."
+// The caller scrolls or clips the text in its rectangle on purpose (an edit
+// field's text, a list that rolls): layout ignores it, a check of what is
+// drawn lets such a text run past its rectangle.
+constexpr uint32_t FONT_CLIP = 0x4;
 constexpr uint32_t FONT_CENTER = 0x10000;    // centre lines horizontally
 constexpr uint32_t FONT_RIGHT = 0x20000;     // align lines right
 constexpr uint32_t FONT_VCENTER = 0x100000;  // centre the block vertically
@@ -51,10 +55,13 @@ struct fontGLYPH {
   uint16_t left;   // first inked column in the cell
   uint16_t width;  // inked columns, 0 for an empty cell
   uint16_t x, y;   // the cell in the page; y includes the glyph top row
+  // Rows of the glyph box its ink takes, from the box's top; top above
+  // bottom for a glyph without ink there.
+  uint16_t inkTop, inkBottom;
 };
 
 struct fontFONT {
-  int32_t id;  // bit 0: the linear-filter render option while its quads are drawn
+  int32_t id;  // bit 0: the linear-filter render option while its quads are drawn (always when scaled)
   char name[FONT_NAME_SIZE];
   pxaPICTURE* pictures[FONT_PAGES];  // null: page free
   txmTEXTURE* textures[FONT_PAGES];
@@ -124,7 +131,7 @@ int fontCheckTextures(const fontFONT* font);
 // A character without a glyph sets no default (0).
 void fontSetDefaultChar(fontFONT* font, int32_t ch);
 
-// ---- Measuring (times the scale, whole pixels) ----------------------------------------
+// ---- Measuring (times the scale, whole pixels: a scaled size the nearest) -----------------
 
 int32_t fontGetSpacing(const fontFONT* font, uint32_t flags);
 int32_t fontGetSpaceWidth(const fontFONT* font, uint32_t flags);
@@ -146,6 +153,15 @@ int32_t fontGetTextWidthN(const fontFONT* font, const char* text, int32_t n, uin
 int fontLayoutText(const fontFONT* font, const char* text, const fontRECT* rect, uint32_t flags, uint32_t color,
                    int32_t colorCount, const uint32_t* colors, fontGLYPHQUAD* quads, int32_t capacity,
                    int32_t* count, int32_t x, int32_t y);
+// The box the text takes in the rectangle as the flags align it, inclusive
+// pixels: its lines as drawn (shortened when the flags ask for it) but not
+// clipped,
+// from the highest row its glyphs ink to the lowest (a text of blanks and
+// uninked glyphs: its lines' whole height).
+// 0 for a null argument, a font without pages or a text without a glyph or
+// blank to lay out.
+int fontTextExtent(const fontFONT* font, const char* text, const fontRECT* rect, uint32_t flags, int32_t x,
+                   int32_t y, fontRECT* extent);
 // 1 (also for an empty text), 0 when layout fails or gives no quad. A short
 // text of one colour drawn again unchanged (text, rectangle, offsets, flags,
 // colour, the font's sizes and pages) draws the corners it had last time.

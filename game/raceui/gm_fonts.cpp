@@ -9,6 +9,7 @@
 #include "core/dataio/files/tiofiles.h"
 #include "core/dataio/tfs.h"
 #include "engine/font/font.h"
+#include "engine/r2d/r2d.h"
 #include "engine/txm/txm.h"
 
 #include <cstring>
@@ -170,7 +171,10 @@ int32_t initText() {
 int32_t gmInitFonts() {
   gmTermFonts();  // a second set-up starts afresh
   if (!initDigits()) return 0;
-  if (initText()) return 1;
+  if (initText()) {
+    gmFitFontsToScreen(r2dGetScreenHeight());
+    return 1;
+  }
   freeFont(GM_FONT_SMALL);
   freeFont(GM_FONT_LARGE);
   freePageTextures();
@@ -183,3 +187,11 @@ void gmTermFonts() {
 }
 
 fontFONT* gmGetFont(int32_t kind) { return kind >= 0 && kind < GM_FONT_COUNT ? g_fonts[kind] : nullptr; }
+
+void gmFitFontsToScreen(int32_t height) {
+  const float scale = height > 0 && height < GM_FONT_REF_HEIGHT
+                          ? static_cast<float>(height) / static_cast<float>(GM_FONT_REF_HEIGHT)
+                          : 1.0f;
+  for (fontFONT* font : g_fonts)
+    if (font) font->scale = scale;
+}

@@ -37,6 +37,14 @@ constexpr int32_t GM_CHAT_NUMBER = 10009;
 
 // Null while the font does not exist, and for a kind outside the three.
 fontFONT* gmGetFont(int32_t kind);
+// The interface's layouts are made for a screen this many pixels high (the
+// interface's reference screen). On a lower screen the three fonts shrink
+// with it, so that every text takes the share of its place it takes there;
+// on a higher one they keep their size (a bitmap grows blurred). Set for
+// the screen's height when the fonts are made and whenever the display
+// changes size.
+constexpr int32_t GM_FONT_REF_HEIGHT = 600;
+void gmFitFontsToScreen(int32_t height);
 // The render system's own font ("English"); null outside its life.
 fontFONT* gmGetSystemFont();
 

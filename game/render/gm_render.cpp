@@ -22,6 +22,7 @@
 #include "engine/svc/svc.h"
 #include "engine/txm/txm.h"
 #include "game/objects/gm_objects.h"
+#include "game/raceui/gm_raceui.h"
 #include "platform/win/winwindow.h"
 
 #include <cmath>
@@ -269,6 +270,7 @@ void finish() {
 void screenSize() {
   if (!g.mode) return;
   r2dSetScreenSize(g.mode->width, g.mode->height);
+  gmFitFontsToScreen(g.mode->height);
   int32_t size[2] = {g.mode->width, g.mode->height};
   gmpBroadcast(GM_MSG_SCREEN_SIZE, size, 0);
   if (!g.loadAll) return;

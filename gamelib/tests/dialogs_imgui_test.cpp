@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "platform/win/windialog_testface.h"
 #include "platform/win/winregistry.h"
 #include "testing/chunkbytes.h"
+#include "testing/dialogcheck.h"
 #include "testing/scratch.h"
 #include "tools/strtab_writer.h"
 
@@ -136,4 +137,50 @@ TEST(CrashHandlerOfTheLibrary, ScreenSizeMessageInstallsItAgain) {
   EXPECT_TRUE(now.sa_flags & SA_ONSTACK);
   EXPECT_TRUE(now.sa_flags & SA_SIGINFO);
   for (int i = 0; i < 3; ++i) sigaction(signals[i], &before[i], nullptr);
+}
+
+// Every dialog of the library in its ImGui window with its English texts,
+// measured as drawn (testing/dialogcheck.h): the language dialog, the video
+// set-up, the failure report and its message list. Each text whole in its
+// place and the window, none over another text or control, every glyph in
+// the font.
+TEST(LibraryDialogsImGui, ShowTheirTextsWholeAndApart) {
+  drovak::testing::DialogLook look;
+  look.begin();
+  winDialogClearScript();
+  // The language dialog as a first start shows it: two languages, English chosen.
+  ASSERT_EQ(tioInit(), 1);
+  winRegDeleteKey(VEKG_REG_KEY);
+  ASSERT_EQ(vekgCreateRegKey(), 1);
+  pair("langlook", "english", "English", "Vekstan Games", vekgEnglish(CHOOSE));
+  pair("langlook", "german", "German", "Vekstan Games", vekgEnglish(CHOOSE));
+  ASSERT_TRUE(winRegSetText(VEKG_REG_KEY, VEKG_REG_LANGUAGE, "English"));
+  winDialogPushScript("press 1009");
+  int32_t found = 0;
+  vekSTRTABLE* game = vekgChooseLanguage(scratchDir("langlook").c_str(), &found, true);
+  ASSERT_NE(game, nullptr);
+  vekFreeTable(game);
+  // The video set-up's template with a driver and a mode in its lists.
+  {
+    winDIALOG* d = winDialogFromTemplate(VEKG_HWR_DIALOG);
+    ASSERT_NE(d, nullptr);
+    winDialogSetTexts(
+        d, 0, [](int id, void*) -> const char* { return vekgEnglish(id)[0] ? vekgEnglish(id) : nullptr; },
+        nullptr);
+    for (int id : winDialogControlIds(d))
+      if (winDialogControlKind(d, id) == WIN_CTL_COMBO) winItemSetSel(d, id, winItemAdd(d, id, "llvmpipe"));
+    winDialogPushScript("press 2");
+    winDialogRun(d);
+    winDialogDestroy(d);
+  }
+  vekgFreeLanguage();
+  tioTerm(0);
+  // The failure report, its message list, the report again.
+  vekgErrorLine("a line for the list");
+  for (const char* line : {"press 1013", "press 1011", "press 1011"}) winDialogPushScript(line);
+  EXPECT_EQ(vekgFailInit(523, 0), 1);
+  look.end();
+  EXPECT_EQ(look.templates,
+            (std::set<int>{VEKG_LANG_DIALOG.id, VEKG_HWR_DIALOG.id, VEKG_FAIL_DIALOG.id, VEKG_LINES_DIALOG.id}));
+  EXPECT_TRUE(look.problems.empty()) << look.lines();
 }

@@ -439,3 +439,5 @@ int winDialogRun(winDIALOG* d) {
                  winCodePageToUtf8(d->caption, d->codePage).c_str(), result);
   return result;
 }
+
+int winDialogTemplateId(const winDIALOG* d) { return d ? d->templateId : 0; }

@@ -61,7 +61,10 @@ struct winDLGTEMPLATE {
   const winDLGITEM* items;
   int count;
 };
-constexpr int WIN_DLG_CELL_X = 6;
+// The cell is the mean width of A-Z and a-z and the line of the ImGui front
+// end's font (DejaVu Sans at 13 pixels): texts get the room their templates
+// gave them in the font the templates were laid out for.
+constexpr int WIN_DLG_CELL_X = 7;
 constexpr int WIN_DLG_CELL_Y = 13;
 // Pixels of dialog units (rounded down, as the platform's own dialogs do).
 constexpr int winDlgPixelsX(int units) { return units * WIN_DLG_CELL_X / 4; }

@@ -8,7 +8,9 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
+#include <imgui_internal.h>  // ImTextCharFromUtf8
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <cstdio>
@@ -45,6 +47,8 @@ Run* g_run = nullptr;  // the innermost run
 using winDLGFRAMEHOOK = void (*)(winDIALOG* dialog, int frame, void* user);
 winDLGFRAMEHOOK g_hook = nullptr;
 void* g_hookUser = nullptr;
+// The texts of the frame being drawn, measured where they go (for the hook).
+std::vector<winDLGDRAWNTEXT> g_drawn;
 
 constexpr const char* FONT_FILES[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -64,6 +68,7 @@ const ImVec4 BUTTON(0.88f, 0.88f, 0.88f, 1.0f);
 const ImVec4 FIELD(1.0f, 1.0f, 1.0f, 1.0f);
 const ImVec4 HOVER(0.90f, 0.94f, 0.99f, 1.0f);
 const ImVec4 PRESSED(0.80f, 0.89f, 0.97f, 1.0f);
+const ImVec2 FIELD_PADDING(3, 1);               // a read-only field's text from its frame
 const ImVec4 ACCENT(0.0f, 0.47f, 0.84f, 1.0f);  // default button's frame, ticks, selection
 
 // ---- internal functions ----------------------------------------------------
@@ -192,6 +197,47 @@ void drawEdit(Run& run, winDLGCONTROL& c, ImVec2 size) {
   act(run, c.id, WIN_NOTIFY_CHANGE);
 }
 
+// The code points of `text` the font has no glyph of, as "U+XXXX" each.
+std::string missingGlyphs(const std::string& text) {
+  std::string out;
+  const ImFont* font = ImGui::GetFont();
+  for (const char* p = text.c_str(); *p;) {
+    unsigned int c = 0;
+    const int n = ImTextCharFromUtf8(&c, p, nullptr);
+    if (n <= 0) break;
+    p += n;
+    if (c == ' ' || c == '\n' || c == '\r' || (c <= 0xFFFF && font->FindGlyphNoFallback(ImWchar(c)))) continue;
+    char code[16];
+    std::snprintf(code, sizeof code, "%sU+%04X", out.empty() ? "" : " ", c);
+    out += code;
+  }
+  return out;
+}
+
+// A text drawn at `from` measuring `size`, let lie in `boxMin`..`boxMax`
+// (window pixels); `scrolls` for a text its control clips or scrolls.
+void noteText(const winDLGCONTROL& c, const std::string& text, ImVec2 from, ImVec2 size, ImVec2 boxMin,
+              ImVec2 boxMax, bool scrolls) {
+  if (!g_hook) return;
+  winDLGDRAWNTEXT t;
+  t.id = c.id;
+  t.kind = c.kind;
+  t.text = text;
+  t.left = from.x;
+  t.top = from.y;
+  t.right = from.x + size.x;
+  t.bottom = from.y + size.y;
+  t.boxLeft = boxMin.x;
+  t.boxTop = boxMin.y;
+  t.boxRight = boxMax.x;
+  t.boxBottom = boxMax.y;
+  t.scrolls = scrolls;
+  t.missing = missingGlyphs(text);
+  g_drawn.push_back(std::move(t));
+}
+
+ImVec2 plus(ImVec2 a, ImVec2 b) { return ImVec2(a.x + b.x, a.y + b.y); }
+
 void drawText(const winDIALOG* d, const winDLGCONTROL& c, ImVec2 at, ImVec2 size) {
   const std::string text = utf8(d, c.text);
   ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -204,6 +250,8 @@ void drawText(const winDIALOG* d, const winDLGCONTROL& c, ImVec2 at, ImVec2 size
     const float w = ImGui::CalcTextSize(text.c_str(), nullptr, false, size.x).x;
     if (w < size.x) x += (size.x - w) / 2;
   }
+  noteText(c, text, ImVec2(x, at.y), ImGui::CalcTextSize(text.c_str(), nullptr, false, at.x + size.x - x), at,
+           plus(at, size), false);
   ImGui::SetCursorPos(ImVec2(x, at.y));
   ImGui::PushTextWrapPos(at.x + size.x);
   ImGui::TextUnformatted(text.c_str());
@@ -226,6 +274,16 @@ void drawControl(Run& run, winDLGCONTROL& c) {
         ImGui::PushStyleColor(ImGuiCol_Border, ACCENT);
         ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
       }
+      {
+        // Centred in the frame less its padding; a longer label starts at
+        // the padding and is cut.
+        const std::string text = utf8(d, c.text);
+        const ImVec2 pad = ImGui::GetStyle().FramePadding, measure = ImGui::CalcTextSize(text.c_str());
+        const float x = std::max(at.x + pad.x, at.x + (size.x - measure.x) / 2);
+        const float y = std::max(at.y + pad.y, at.y + (size.y - measure.y) / 2);
+        noteText(c, text, ImVec2(x, y), measure, plus(at, pad),
+                 ImVec2(at.x + size.x - pad.x, at.y + size.y - pad.y), false);
+      }
       if (ImGui::Button(label.c_str(), size)) press(run, c.id);
       if (isDefault) {
         ImGui::PopStyleVar();
@@ -235,10 +293,19 @@ void drawControl(Run& run, winDLGCONTROL& c) {
     }
     case WIN_CTL_CHECK: {
       bool on = c.checked != 0;
+      // The box and its label keep within the row: a row lower than a
+      // frame narrows the frame's padding.
+      const ImGuiStyle& style = ImGui::GetStyle();
+      const float padY = std::clamp((size.y - ImGui::GetFontSize()) / 2, 0.0f, style.FramePadding.y);
+      ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, padY));
+      const std::string text = utf8(d, c.text);
+      noteText(c, text, ImVec2(at.x + ImGui::GetFrameHeight() + style.ItemInnerSpacing.x, at.y + padY),
+               ImGui::CalcTextSize(text.c_str()), at, plus(at, size), false);
       if (ImGui::Checkbox(label.c_str(), &on)) {
         c.checked = on ? 1 : 0;
         act(run, c.id, WIN_NOTIFY_CHECK);
       }
+      ImGui::PopStyleVar();
       break;
     }
     case WIN_CTL_COMBO:
@@ -247,6 +314,22 @@ void drawControl(Run& run, winDLGCONTROL& c) {
       const std::string shown = c.selected >= 0 && static_cast<size_t>(c.selected) < c.items.size()
                                     ? utf8(d, c.items[c.selected].text)
                                     : "";
+      {
+        // A closed combo box shows its choice in its frame left of the
+        // arrow, cut there; a list scrolls its items.
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float frame = ImGui::GetFrameHeight();
+        const ImVec2 boxMax = combo ? ImVec2(at.x + size.x - frame, at.y + frame) : plus(at, size);
+        if (combo && !shown.empty())
+          noteText(c, shown, plus(at, style.FramePadding), ImGui::CalcTextSize(shown.c_str()), at, boxMax, true);
+        if (!combo)
+          for (size_t i = 0; i < c.items.size(); ++i) {
+            const std::string item = utf8(d, c.items[i].text);
+            const ImVec2 from(at.x + style.FramePadding.x,
+                              at.y + style.FramePadding.y + ImGui::GetTextLineHeightWithSpacing() * float(i));
+            noteText(c, item, from, ImGui::CalcTextSize(item.c_str()), at, boxMax, true);
+          }
+      }
       ImGui::SetNextItemWidth(size.x);
       const bool open = combo ? ImGui::BeginCombo("##list", shown.c_str()) : ImGui::BeginListBox("##list", size);
       if (open) {
@@ -266,10 +349,13 @@ void drawControl(Run& run, winDLGCONTROL& c) {
     case WIN_CTL_EDIT: drawEdit(run, c, size); break;
     case WIN_CTL_FIELD: {
       // The field's text keeps a little way from its frame.
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(3, 1));
+      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, FIELD_PADDING);
       ImGui::BeginChild("##field", size, true);
       ImGui::PopStyleVar();
-      ImGui::TextUnformatted(utf8(d, c.text).c_str());
+      const std::string text = utf8(d, c.text);
+      // The field scrolls its text.
+      noteText(c, text, plus(at, FIELD_PADDING), ImGui::CalcTextSize(text.c_str()), at, plus(at, size), true);
+      ImGui::TextUnformatted(text.c_str());
       ImGui::EndChild();
       break;
     }
@@ -349,6 +435,7 @@ void handle(Run& run, const SDL_Event& e) {
 }
 
 void frame(Run& run, int number) {
+  g_drawn.clear();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGuiIO& io = ImGui::GetIO();
@@ -465,6 +552,18 @@ bool winDialogCapture(std::vector<uint8_t>* rgba, int* width, int* height) {
   if (height) *height = h;
   return true;
 }
+
+bool winDialogDrawnTexts(std::vector<winDLGDRAWNTEXT>* out, int* width, int* height) {
+  if (!g_run || !out) return false;
+  *out = g_drawn;
+  if (width) *width = g_run->width;
+  if (height) *height = g_run->height;
+  return true;
+}
+
+float winDialogFrameHeight() { return g_run ? ImGui::GetFrameHeight() : 0.0f; }
+
+float winDialogTextWidth(const char* text) { return g_run && text ? ImGui::CalcTextSize(text).x : 0.0f; }
 
 bool winDialogControlPixels(const winDIALOG* d, int id, int* x, int* y, int* width, int* height) {
   int ux, uy, uw, uh;

@@ -1,6 +1,7 @@
 // Internals of the dialog model shared by its front ends: the dialog record
 // and its controls, and the one place a user's action reaches the dialog's
-// procedure. Only platform/win's sources include it.
+// procedure, and the record of a drawn text its test face hands out. Only
+// platform/win's sources and its test face include it.
 #pragma once
 
 #include <string>
@@ -41,6 +42,17 @@ struct winDIALOG {
   int unattended = 0;  // the answer when nobody is there, 0: press the default
 };
 
+// A text the ImGui window drew: the font's measure of the very text where
+// it went, and where its control lets it lie (the frame less its padding of
+// a button, the field left of a combo box's arrow), in window pixels.
+struct winDLGDRAWNTEXT {
+  int id = 0, kind = WIN_CTL_NONE;  // the control
+  std::string text;                 // UTF-8, as drawn
+  float left = 0, top = 0, right = 0, bottom = 0;
+  float boxLeft = 0, boxTop = 0, boxRight = 0, boxBottom = 0;
+  bool scrolls = false;  // the control cuts or scrolls it (a combo box's choice, a list, a field)
+  std::string missing;   // code points the font has no glyph of, "U+XXXX" each
+};
 winDLGCONTROL* _winDialogFind(winDIALOG* dialog, int id);
 // A user's action on a control that takes it: the procedure's answer
 // (WIN_DLG_STAY keeps the dialog open). A check or a selection is applied

@@ -238,6 +238,23 @@ TEST_F(Referee, BestLapMessageOnlyFromLapThreeAndNeverInTimeTrials) {
   }
 }
 
+// The demo race's cars play recorded paths: each whole lap still gives
+// them a best lap in the table (the results show it), quietly: no cockpit
+// message, no profile record.
+TEST_F(Referee, PlaybackCarsKeepTheirBestLapQuietly) {
+  gmSetGameMode(GM_MODE_DEMO);
+  Car& car = addCar(carKIND_PLAYBACK, along(-1), 0);
+  start();
+  std::vector<float> s{-1.0f};
+  drive({&car}, s, {10.0f}, 20.2f);  // lap 1 in 20 s
+  EXPECT_NEAR(entry(car).bestLap, 20.0f, 0.15f);
+  drive({&car}, s, {20.0f}, 10.0f);  // lap 2 in 10 s
+  EXPECT_EQ(entry(car).lap, 3);
+  EXPECT_NEAR(entry(car).bestLap, 10.0f, 0.15f);
+  EXPECT_EQ(countEvents("bestLapMessage"), 0);
+  EXPECT_EQ(countEvents("profileBestLap"), 0);
+}
+
 TEST_F(Referee, SixCarsSortByDistanceWithEqualOnesInTableOrder) {
   std::vector<Car*> cars;
   for (int i = 0; i < 6; ++i) cars.push_back(&addCar(carKIND_AI, along(-1)));

@@ -2,10 +2,12 @@
 // each job run by the program's own run through the dialogs' ImGui front end,
 // drawn headless, its frame read back with probes: the window is the
 // template's size, the enabled buttons carry dark text and the disabled
-// installer none, the values the script holds are ticked.
+// installer none, the values the script holds are ticked; and every text
+// measured as drawn (testing/dialogcheck.h): whole in its place, apart.
 #include "platform/win/windialog_testface.h"
 #include "setup/setup.h"
 #include "setup/tests/setup_fixture.h"
+#include "testing/dialogcheck.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,7 @@ class SetupImage : public SetupFixture {
 
   static void hook(winDIALOG* d, int number, void* user) {
     auto* self = static_cast<SetupImage*>(user);
+    drovak::testing::DialogLook::hook(d, number, &self->texts_);
     if (number == 2) {
       Frame f;
       ASSERT_TRUE(winDialogCapture(&f.rgba, &f.width, &f.height));
@@ -61,9 +64,11 @@ class SetupImage : public SetupFixture {
     winDialogSetFrameHook(nullptr, nullptr);
     winDialogSetFrontEnd(WIN_FRONT_AUTO);
     EXPECT_TRUE(looked_);
+    EXPECT_TRUE(texts_.problems.empty()) << texts_.lines();
   }
 
   bool looked_ = false;
+  drovak::testing::DialogLook texts_;
 };
 
 }  // namespace

@@ -838,7 +838,7 @@ constexpr int32_t DEMO_NET_RACERS = 6;
 constexpr float DEMO_NET_NEAR = 10.0f;
 #define DEMO_NETWORK_SECTION "Network"
 #define DEMO_NETWORK_SERVER "127.0.0.1"
-#define DEMO_NETWORK_SESSION "Drovak race"
+#define DEMO_NETWORK_SESSION "Drovak Cup"  // whole in the create screen's field (10 characters)
 constexpr int32_t DEMO_NETWORK_PLAYERS = 6;
 
 // Writes the test level and its collision file into `folder`; needs the

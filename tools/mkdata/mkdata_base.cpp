@@ -98,7 +98,7 @@ void addRaceTexts(std::vector<StrTabEntry>* t) {
   t->push_back({DROVAK_TEXT_TRACK_NAME + shore, 0, "Sea shore"});
   t->push_back({DROVAK_TEXT_TRACK_TEXT1 + shore, 0, "Four checkpoints along the sea."});
   t->push_back({DROVAK_TEXT_TRACK_TEXT2 + shore, 0, "Keep out of the water."});
-  t->push_back({DROVAK_TEXT_TRACK_TEXT3 + shore, 0, "A stream crosses the back straight."});
+  t->push_back({DROVAK_TEXT_TRACK_TEXT3 + shore, 0, "A stream crosses\nthe back straight."});
   t->push_back({DROVAK_TEXT_TRACK_MAP + shore, 0, DEMO_SHORE_MODEL});
   for (int32_t i = 1; i < DEMO_CHAMP_TRACKS; ++i) {
     const auto id = static_cast<uint32_t>(i);
@@ -106,7 +106,7 @@ void addRaceTexts(std::vector<StrTabEntry>* t) {
     t->push_back({DROVAK_TEXT_TRACK_NAME + id, 0, "Flat loop " + std::to_string(i)});
     t->push_back({DROVAK_TEXT_TRACK_TEXT1 + id, 0, "Four checkpoints."});
     t->push_back({DROVAK_TEXT_TRACK_TEXT2 + id, 0, "Keep off the pool."});
-    t->push_back({DROVAK_TEXT_TRACK_TEXT3 + id, 0, "Sand slows you down."});
+    t->push_back({DROVAK_TEXT_TRACK_TEXT3 + id, 0, "Sand slows\nyou down."});
     t->push_back({DROVAK_TEXT_TRACK_MAP + id, 0, DEMO_TEST_MODEL});
   }
   for (int32_t i = 0; i < DEMO_CAR_TYPES; ++i) t->push_back({uint32_t(DROVAK_TEXT_CAR_TYPE + i), 0, kCarNames[i]});
@@ -222,7 +222,7 @@ void addChampionshipTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_CHAMP_INFO_CLOSED, "Your score is too low for this track");
   add(UI_TEXT_CHAMP_INFO_LAST_CLOSED, "Win every other track first");
   add(UI_TEXT_CHAMP_PRACTICE_REFUSED, "The practice race cannot start with this car.");
-  add(UI_TEXT_CHAMP_RESET_QUESTION, "Start the championship over? Your money and score go back to the start.");
+  add(UI_TEXT_CHAMP_RESET_QUESTION, "Start the championship over?\nYour money and score\ngo back to the start.");
   add(UI_TEXT_CHAMP_LOCKED, "Your score is too low for this track.");
   add(UI_TEXT_CHAMP_LOCKED_LAST, "Win every other track first.");
 }
@@ -247,7 +247,7 @@ void addRaceSetupTexts(std::vector<StrTabEntry>* t) {
   add(UI_TEXT_RACESUM_GHOST_ITEM[0], "Your own");
   add(UI_TEXT_RACESUM_GHOST_ITEM[1], "Every car's");
   add(UI_TEXT_RACESUM_GHOST_EXPLAIN[0], "Race against the ghost of your best lap.");
-  add(UI_TEXT_RACESUM_GHOST_EXPLAIN[1], "Race against the recorded ghosts of the three cars.");
+  add(UI_TEXT_RACESUM_GHOST_EXPLAIN[1], "Race the recorded ghosts of the three cars.");
 }
 
 // The car set-up screen's texts: title, tabs and buttons, the car page's
@@ -626,8 +626,8 @@ void addOptionsTexts(std::vector<StrTabEntry>* t) {
       {UI_OPT_COCK_MAP, "Mini-map"},
       {UI_OPT_COCK_ARROW, "Direction arrow"},
       {UI_OPT_COCK_CHAT, "Chat shows"},
-      {UI_TEXT_OPTIONS_CHAT_ALL, "Everything"},
-      {UI_TEXT_OPTIONS_CHAT_PLAYERS, "Players only"},
+      {UI_TEXT_OPTIONS_CHAT_ALL, "All"},
+      {UI_TEXT_OPTIONS_CHAT_PLAYERS, "Players"},
       {UI_OPT_SOUND_USE, "Sound effects"},
       {UI_OPT_SOUND_QUALITY, "Sound quality"},
       {UI_OPT_SOUND_VOLUME, "Effects volume"},

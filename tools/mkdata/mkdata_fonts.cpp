@@ -29,11 +29,14 @@ struct TextFont {
 // ---- state -----------------------------------------------------------------
 
 // The small font's glyphs fill the whole cell height; the large font's lie
-// in rows 5..25 of theirs. The small font is set a little narrower than the
-// face: the cockpit's standings give a gap ("+0:00.79") a column of 70
-// pixels, which must hold it clear of the panel's frame.
+// in rows 5..25 of theirs. The small font's ink takes rows 8..23: a text set
+// at the top of a row of its line step (the cell less its line gap of 5) or
+// at the bottom of a 20-row one keeps its ascenders and descenders. It is
+// set a little narrower than the face: the cockpit's standings give a gap
+// ("+0:00.79") a column of 70 pixels, which must hold it clear of the
+// panel's frame.
 constexpr TextFont kTextFonts[] = {
-    {DROVAK_FONT_SMALL_STEM, 17, 15, 21},
+    {DROVAK_FONT_SMALL_STEM, 16, 15, 21},
     {DROVAK_FONT_LARGE_STEM, 19, 0, 20},
 };
 // The cockpit digits are drawn with a spacing of -4 pixels between their

@@ -64,7 +64,8 @@ const Texture kInterface[] = {
     {UI_TEX_ARROWS, "AlwaysLoad", 0xE0E0E0},
     {UI_TEX_PANEL, "AlwaysLoad", 0x304060},
     {UI_TEX_PANEL_OUTLINE, "AlwaysLoad", 0x8090A0, true},
-    {UI_PROGRESS_SKIN, nullptr, 0x60C0E0},
+    // The progress bar of the loading screen, drawn while a map loads.
+    {UI_PROGRESS_SKIN, "AlwaysLoad", 0x60C0E0},
     {UI_SCROLL_SKIN, nullptr, 0x7090B0},
     {UI_SLIDER_SKIN, "AlwaysLoad", 0xA0C0E0},
     // The rest of the menu background.

@@ -26,6 +26,7 @@
 #include "tools/mkdata/demodata_gamelib.h"
 #include "tools/mkdata/mkdata_local.h"
 #include "ui/desc/ui_desc.h"
+#include "ui/options/ui_opt_control.h"
 #include "ui/options/ui_options.h"
 
 // ---- types -----------------------------------------------------------------
@@ -66,7 +67,9 @@ constexpr Rect kFrame = {80, 60, 640, 480};  // (0.1, 0.1)-(0.9, 0.9)
 constexpr int32_t kArrowMargin = 30, kArrowSpace = 5;
 constexpr int32_t kStripStep = 102;  // the picture lists' strip step, 0.1275 of the width
 constexpr float kSplit = 0.5f;
-constexpr float kNameSplit = 0.1f;     // the chat edits' caption: the player's name, made by the page
+// The chat edits' caption is the player's name, made by the page: it takes
+// this much of the reference width (a name of ten characters), at most half.
+constexpr int32_t kNameRoom = 100;
 constexpr int32_t kFloatSteps = 1000;  // float keys are sliders of thousandths over 0..1
 #define LAYOUT_EXPLAIN_INT "Interface layout: pixels of the 800 x 600 screen"
 #define LAYOUT_EXPLAIN_FLOAT "Interface layout: a fraction"
@@ -83,6 +86,7 @@ struct Place {
   const char* section;
   const char* stem;
   Rect r;
+  float split = -1.0f;  // an edit's or enumeration's caption split; below 0: the default
 };
 
 // The player panel shares the main menu, the championship's standings and
@@ -225,9 +229,9 @@ const Place kPlaces[] = {
     {"dlgSETDETAIL", "shotlistUpgrade", {20, 92, 250, 150}},
     {"dlgSETDETAIL", "enumUpgrades", {20, 248, 250, 30}},
     {"dlgSETDETAIL", "staticUpgradeName", {20, 284, 250, 28}},
-    {"dlgSETDETAIL", "staticUpgradeInfo", {20, 314, 250, 50}},
-    {"dlgSETDETAIL", "staticCarEnum", {20, 370, 250, 30}},
-    {"dlgSETDETAIL", "staticUpgradeStatus", {20, 406, 250, 50}},
+    {"dlgSETDETAIL", "staticUpgradeInfo", {20, 314, 250, 76}},  // name, note and price
+    {"dlgSETDETAIL", "staticCarEnum", {20, 396, 250, 30}},
+    {"dlgSETDETAIL", "staticUpgradeStatus", {20, 432, 250, 50}},
     {"dlgCARSCOMM", "staticCarName", {280, 92, 255, 28}},
     {"dlgCARSCOMM", "animCarPreview", previewIn({280, 124, 255, 170})},
     {"dlgCARSCOMM", "staticCarExplain", {280, 300, 255, 50}},
@@ -236,6 +240,22 @@ const Place kPlaces[] = {
     // The two-player panel's cars, one above the other (shift2 apart).
     {"dlgCARSCOMM", "staticCarNameSplit", {280, 92, 255, 28}},
     {"dlgCARSCOMM", "animCarPreviewSplit", previewIn({280, 124, 255, 110})},
+    // The key-binding page: whose keys and their layout over the heading,
+    // across the width of the page's eight key rows (which it places from
+    // y 200 down to 470); the explanation under the rows.
+    {UI_OPT_KEYS_SECTION, "enumShowFor", {113, 92, 423, 30}},
+    {UI_OPT_KEYS_SECTION, "enumLayout", {113, 128, 423, 30}},
+    {UI_OPT_KEYS_SECTION, UI_KEY_RECT_LINES, {113, 164, 423, 30}},
+    {UI_OPT_KEYS_SECTION, "staticExplain", {113, 476, 423, 36}},
+    // Two players' cars: each player's half of the column (the second's
+    // moved down by shift2), the car and its three levels on the left, the
+    // car's name and preview on the right.
+    {"dlgTWOPLAYERS_CHOOSE2CARS", "enumCar", {20, 92, 310, 30}},
+    {"dlgTWOPLAYERS_CHOOSE2CARS", "enumBoost0", {20, 128, 310, 30}, 0.36f},
+    {"dlgTWOPLAYERS_CHOOSE2CARS", "enumReson0", {20, 164, 310, 30}, 0.36f},
+    {"dlgTWOPLAYERS_CHOOSE2CARS", "enumTires0", {20, 200, 310, 30}, 0.36f},
+    {"dlgCARSCOMM_SPLIT", "staticCarNameSplit", {340, 92, 195, 28}},
+    {"dlgCARSCOMM_SPLIT", "animCarPreviewSplit", previewIn({340, 124, 195, 106})},
     // Race entry, over the race: the track, the field's table of six
     // racers, the money lines and the two buttons, inside the frame.
     {"dlgCHRACE", UI_KEY_RECT_FRAME, {40, 40, 720, 520}},
@@ -308,8 +328,9 @@ struct Fraction {
 const Fraction kFractions[] = {
     {"dlgFINISH", UI_KEY_TABLE_HEADER_HEIGHT, {0.14f}},  // 33 pixels of 236
     {"dlgFINISH", UI_KEY_TABLE_ITEM_HEIGHT, {0.14f}},    // six rows
-    // Face, name, place, time, gap, best lap; the speed the rest.
-    {"dlgFINISH", UI_KEY_TABLE_WIDTH, {0.07f, 0.2f, 0.1f, 0.15f, 0.14f, 0.15f}},
+    // Face (under the racers' heading), name, place, time, gap, best lap;
+    // the speed the rest.
+    {"dlgFINISH", UI_KEY_TABLE_WIDTH, {0.1f, 0.17f, 0.1f, 0.15f, 0.14f, 0.15f}},
     {"dlgFINISH", UI_KEY_TABLE_BONUS_WIDTH, {0.2f, 0.16f, 0.16f, 0.16f, 0.16f}},
     {"dlgCHRACE", UI_KEY_TABLE_HEAD_HEIGHT, {0.14f}},
     {"dlgCHRACE", UI_KEY_TABLE_ITEM_HEIGHT, {0.14f}},
@@ -474,7 +495,7 @@ bool intDefault(const Section& s, const char* key, int32_t* out) {
       // Over the screen's height: the scroll bar just right of the column.
       {UI_KEY_SCROLL_LEFT_SHIFT, (kColumnX + kColumnW + 4) * UI_LAYOUT_REF_H / UI_LAYOUT_REF_W},
       {UI_KEY_SCROLL_WIDHT, 24},
-      {UI_KEY_SHIFT2, placed(s.name) ? kSecondCarShift : halfShift()},
+      {UI_KEY_SHIFT2, s.name == "dlgCARSCOMM" ? kSecondCarShift : halfShift()},
       {UI_KEY_PLR2_Y_SHIFT, halfShift()},
       {UI_KEY_N_CHARS, 60},  // the quick-chat texts' length
       {UI_KEY_EDIT_SPACE, 8},
@@ -675,9 +696,14 @@ bool sectionKeys(const Section& s, std::vector<vekSlider>& keys) {
   for (size_t i = 0; i < s.stems.size(); ++i) {
     const Stem& t = s.stems[i];
     addRect(keys, t.name.c_str(), rowRect(s, i));
-    // A caption takes half, a chat edit's name a tenth; an enumeration
-    // without a caption gives its whole width to its value.
-    const float split = t.caption ? kSplit : t.edit ? kNameSplit : 0.0f;
+    // A caption takes half (unless its place says otherwise), a chat edit's
+    // name room for a name; an enumeration without a caption gives its
+    // whole width to its value.
+    const Rect r = rowRect(s, i);
+    const Place* p = placeOf(s.name, t.name);
+    const float nameSplit = std::min(0.5f, static_cast<float>(kNameRoom) / static_cast<float>(std::max(r.sx, 1)));
+    float split = t.caption ? kSplit : t.edit ? nameSplit : 0.0f;
+    if (p && p->split >= 0.0f) split = p->split;
     if (t.split) keys.push_back(floatKey(formatted(UI_LAYOUT_SE, t.name.c_str()), split));
   }
   for (const gmrLAYOUTKEY* k : s.keys) {

@@ -81,6 +81,10 @@ constexpr r2dRECT kOvertakingPointerMirrored{UI_OVERTAKING_SPLIT_U, 0.0f, 0.0f, 
 constexpr float kTextGrowUp = 2.0f, kTextGrowDown = 6.0f;
 constexpr float kNumberLeft = 0.332f, kNumberRight = 0.668f, kNumberTop = 0.3125f, kNumberPad = 4.0f;
 constexpr float kSplitTextInset = 70.0f;  // pixels inside the split dial's sides
+// Pixels between the split dial's halves: the boost's number and label end
+// short of the middle, the speed's start past it, so that they never read as
+// one ("Boostkm/h", "601").
+constexpr float kSplitHalfGap = 12.0f;
 constexpr int32_t kLineThickness = 2;
 constexpr float kLabelGap = 2.0f;  // pixels between the line and the label
 constexpr uint32_t kNumberFlags = FONT_BOTTOM | FONT_CENTER;
@@ -393,12 +397,13 @@ void gmrCockpitDrawSplitDial(const r2dRECT& px, const Gauges& g) {
 void gmrCockpitDrawSplitText(const r2dRECT& px, const Gauges& g) {
   const r2dRECT box{px.left + kSplitTextInset, px.top, px.right - kSplitTextInset, (px.top + px.bottom) * 0.5f};
   const float middle = (box.left + box.right) * 0.5f;
-  drawNumber(g.boostEnergy, r2dRECT{box.left, box.top, middle, box.bottom}, kSplitNumberLeftFlags);
-  drawNumber(g.speed, r2dRECT{middle, box.top, box.right, box.bottom}, kSplitNumberRightFlags);
+  const float leftEnd = middle - 0.5f * kSplitHalfGap, rightStart = middle + 0.5f * kSplitHalfGap;
+  drawNumber(g.boostEnergy, r2dRECT{box.left, box.top, leftEnd, box.bottom}, kSplitNumberLeftFlags);
+  drawNumber(g.speed, r2dRECT{rightStart, box.top, box.right, box.bottom}, kSplitNumberRightFlags);
   gmrDrawFramePix(&box, kTextColour, kLineThickness, UI_FRAME_BOTTOM);
   const float line = box.bottom + static_cast<float>(kLineThickness);
-  drawLabel(UI_TEXT_BOOST, box.left, middle, line, kSplitNumberLeftFlags | FONT_PROPORTIONAL);
-  drawLabel(UI_TEXT_SPEED, middle, box.right, line, kSplitNumberRightFlags | FONT_PROPORTIONAL);
+  drawLabel(UI_TEXT_BOOST, box.left, leftEnd, line, kSplitNumberLeftFlags | FONT_PROPORTIONAL);
+  drawLabel(UI_TEXT_SPEED, rightStart, box.right, line, kSplitNumberRightFlags | FONT_PROPORTIONAL);
 }
 
 // Each player's square dial stands on the lower-left corner of its view

@@ -67,7 +67,7 @@ constexpr float kBlinkIdleTime[2] = {0.5f, 0.5f};
 constexpr float kShiftScale = 0.1f;
 constexpr float kFlareScale = 0.2f;
 constexpr float kFlareSize = 0.03f;
-constexpr float kBarLeft = 0.68f, kBarTop = 0.0291667f, kBarHeight = 0.0633333f;
+constexpr float kBarLeft = UI_BUTTON_BAR_LEFT, kBarTop = UI_BUTTON_BAR_TOP, kBarHeight = UI_BUTTON_BAR_HEIGHT;
 constexpr uiREGION kBarRegion = {0.0f, 0.203125f, 1.0f, 0.796875f};
 constexpr float kFaceTop = 0.0066667f, kFaceBottom = 0.0033333f;
 constexpr float kBackFaceTop = 0.0083333f, kBackFaceBottom = 0.005f;

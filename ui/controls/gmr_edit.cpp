@@ -49,7 +49,6 @@ struct gmrEDIT {
 
 // ---- state -----------------------------------------------------------------
 
-constexpr float kCaptionRaise = 0.0066667f;
 constexpr float kCursorOn = 0.5f, kCursorOff = 0.4f;  // seconds
 constexpr uint32_t kCursorColour = 0xAFAFAFAF;
 constexpr uint32_t kTextFlags = FONT_BOTTOM | FONT_PROPORTIONAL;
@@ -193,7 +192,7 @@ int32_t create(gmpADDRESS* self) {
   vekStrCopy(d->prefix, kPrefixSize, " ");
   d->cursorTimer = kCursorOn;
   d->arrowMark = 1;
-  d->captionRaise = kCaptionRaise;
+  d->captionRaise = UI_FIELD_CAPTION_RAISE;
   _gmrFieldFadeInit(&d->fade);
   gmpSetUserData(self, reinterpret_cast<vekPtrInt>(d));
   const gmpRECT whole{0.0f, 0.0f, 1.0f, 1.0f};

@@ -22,6 +22,8 @@
 #include "ui/sound/ui_sound.h"
 
 #include <strings.h>
+
+#include <algorithm>
 #include <cmath>
 
 // ---- types -----------------------------------------------------------------
@@ -65,7 +67,6 @@ struct gmrENUM {
 
 // ---- state -----------------------------------------------------------------
 
-constexpr float kCaptionRaise = 0.0066667f;
 constexpr uint32_t kNoTint = 0xFFFFFFFF;
 constexpr float kItemsPerSecond = 5.0f;
 constexpr float kFlashFall = 10.0f, kGlowRate = 20.0f;  // per second
@@ -115,11 +116,26 @@ struct Geometry {
   r2dRECT caption, left, right, text;
 };
 
+// The widest item text in pixels.
+float widestItem(const gmrENUM* e) {
+  int32_t widest = 0;
+  for (int32_t i = 0; e->font && i < e->count; ++i)
+    widest = std::max(widest, fontGetTextWidth(e->font, e->items[i].text, FONT_PROPORTIONAL));
+  return static_cast<float>(widest);
+}
+
+// The value area is the part right of the split, narrowed on both sides by
+// the value width; but never so far that the widest item's text no longer
+// fits between the arrows (a share of the screen is not a share of a text).
 Geometry geometryOf(const gmrENUM* e, const gmpADDRESS* self) {
   const gmpRECT r = _gmrFieldRect(self, &e->fade);
-  const float w = static_cast<float>(r2dGetScreenWidth()), h = static_cast<float>(r2dGetScreenHeight());
+  // The arrows and the text's inset are pixels of the font's size: on a
+  // screen whose fonts shrink, they shrink with them.
+  const float k = e->font ? e->font->scale : 1.0f;
+  const float w = static_cast<float>(r2dGetScreenWidth()) / k, h = static_cast<float>(r2dGetScreenHeight()) / k;
   const float splitX = r.x0 + e->split * (r.x1 - r.x0);
-  const float narrow = (1.0f - e->valueWidth) * 0.5f * (r.x1 - splitX);
+  const float spare = 0.5f * (r.x1 - splitX - (2.0f * kTextInset + widestItem(e) / k) / w);
+  const float narrow = std::min((1.0f - e->valueWidth) * 0.5f * (r.x1 - splitX), std::max(spare, 0.0f));
   const float v0 = splitX + narrow, v1 = r.x1 - narrow;
   const float aw = kArrow / w, ah = kArrow / h, ym = 0.5f * (r.y0 + r.y1);
   Geometry g;
@@ -284,7 +300,7 @@ int32_t create(gmpADDRESS* self) {
   }
   clear(e);
   e->font = gmGetFont(GM_FONT_LARGE);
-  e->captionRaise = kCaptionRaise;
+  e->captionRaise = UI_FIELD_CAPTION_RAISE;
   e->valueWidth = 1.0f;
   e->wrap = 1;
   e->arrowMark = 1;

@@ -166,7 +166,9 @@ txmTEXTURE* progressSkin() {
 
 void drawProgress(const gmrPROGRESS* p, const gmpADDRESS* self) {
   txmTEXTURE* skin = progressSkin();
-  if (!skin) return;
+  // A skin a race's load took out of video memory would draw with whatever
+  // texture the device holds: the font's page, a row of broken glyphs.
+  if (!skin || (skin->loadFlags & TXM_LF_EXCLUDED)) return;
   const r2dRECT rect{self->rect.x0, self->rect.y0, self->rect.x1, self->rect.y1};
   r2dRECT px;
   r2dToScreenRect(&rect, &px);

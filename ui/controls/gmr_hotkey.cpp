@@ -16,6 +16,7 @@
 #include "game/input/gm_input.h"
 #include "game/raceui/gm_raceui.h"
 #include "game/settings/gm_layout.h"
+#include "platform/input8/input8.h"
 #include "services/input/inp.h"
 
 // ---- types -----------------------------------------------------------------
@@ -42,14 +43,12 @@ struct gmrHOTKEY {
 
 // ---- state -----------------------------------------------------------------
 
-constexpr float kCaptionRaise = 0.0066667f;
 constexpr float kScrollPause = 2.0f;  // seconds
 constexpr float kScrollSpeed = 0.1f;  // screens a second
 constexpr float kCaptionGap = 40.0f;  // pixels between the caption and slot 0
 constexpr float kTextInset = 16.0f;   // pixels from a slot's left edge
 constexpr uint32_t kCapturing = 0xFF0000;
 constexpr uint32_t kTextFlags = FONT_BOTTOM | FONT_PROPORTIONAL;
-constexpr uint32_t kCentred = FONT_BOTTOM | FONT_CENTER | FONT_PROPORTIONAL;
 constexpr char kSeparator = '+';
 
 int32_t g_selectedSlot = 0;               // shared by every hot-key field
@@ -107,17 +106,28 @@ void startCapture(gmrHOTKEY* h, gmpADDRESS* self) {
   m->BeginCapture(m->GetKeyboard(), 0);
 }
 
+// Esc and Backspace go on to the screen (its back action), as on every
+// other screen: a player backing out keeps every key. Delete, which the
+// page's hint names, clears the chosen slot. While a capture runs every
+// action stays here: the key pressed is the binding, but Esc ends the
+// capture and binds nothing.
 int32_t actions(gmrHOTKEY* h, gmpADDRESS* self, const INPActionMap* map) {
-  // A running capture takes every action: the key pressed is the binding.
-  if (h->captureSlot >= 0) return 1;
-  if (_gmrMenuPressed(map, GM_MENU_CANCEL)) return 1;
+  if (h->captureSlot >= 0) {
+    if (_gmrMenuPressed(map, GM_MENU_CANCEL)) endCapture(h);
+    return 1;
+  }
   if (_gmrMenuPressed(map, GM_MENU_LEFT)) g_selectedSlot = 0;
   else if (_gmrMenuPressed(map, GM_MENU_RIGHT)) g_selectedSlot = 1;
   else if (_gmrMenuPressed(map, GM_MENU_ACCEPT)) startCapture(h, self);
-  else if (_gmrMenuPressed(map, GM_MENU_BACKSPACE) || _gmrMenuPressed(map, GM_MENU_DELETE))
-    unbind(h, self, g_selectedSlot);
+  else if (_gmrMenuPressed(map, GM_MENU_DELETE)) unbind(h, self, g_selectedSlot);
   else return 0;
   return 1;
+}
+
+// The captured combination is Esc alone: the capture's end, not a key.
+bool escapeAlone(InputDeviceManager* m, const INPDevice* device, int32_t count, const int32_t* controls) {
+  auto* keyboard = static_cast<DEV_KEYBOARD*>(m->GetKeyboard());
+  return keyboard && device == keyboard && count == 1 && controls[0] == keyboard->ControlOfScan(INP8_SC_ESCAPE);
 }
 
 void timer(gmrHOTKEY* h, gmpADDRESS* self) {
@@ -135,7 +145,7 @@ void timer(gmrHOTKEY* h, gmpADDRESS* self) {
   int32_t count = INP_BINDING_KEYS;
   if (!m->PollCapture(&device, &count, controls)) return;
   const int32_t slot = h->captureSlot;
-  if (count > 0 && device) {
+  if (count > 0 && device && !escapeAlone(m, device, count, controls)) {
     INPBinding b;
     b.SetDevice(device);
     b.SetKeys(count, controls);
@@ -150,35 +160,41 @@ void drawSlot(gmrHOTKEY* h, const gmpADDRESS* self, int32_t slot, uint32_t alpha
   const r2dRECT rect = slotRect(h, self, slot);
   uint32_t colour = alpha | (lit && h->armed && slot == g_selectedSlot ? 0xFFFFFF : 0xD0D0D0);
   if (slot == h->captureSlot) colour = alpha | kCapturing;
+  const float inset = kTextInset / static_cast<float>(r2dGetScreenWidth());
+  // An unbound slot's text stands where a key's name would.
   if (!h->slots[slot].keyCount) {
-    _gmrFieldDrawText(h->font, vekConvertPtr(reinterpret_cast<const char*>(UI_TEXT_NOTHING_BOUND)), rect, kCentred,
+    const r2dRECT at{rect.left + inset, rect.top, rect.right, rect.bottom};
+    _gmrFieldDrawText(h->font, vekConvertPtr(reinterpret_cast<const char*>(UI_TEXT_NOTHING_BOUND)), at, kTextFlags,
                       colour);
     return;
   }
   InputDeviceManager* m = devices();
   const char* text = m ? h->slots[slot].GetText(m, kSeparator) : nullptr;
   if (!text || !h->font) return;
-  const float inset = kTextInset / static_cast<float>(r2dGetScreenWidth());
   const float room = rect.right - rect.left - inset;
   const float width = static_cast<float>(fontGetTextWidth(h->font, text, FONT_PROPORTIONAL)) /
                       static_cast<float>(r2dGetScreenWidth());
-  float shift = 0.0f;
-  // A text wider than its slot runs out to the left and comes back from the
-  // right, then rests again.
-  if (width > room) {
-    if (h->textOffset < -width) {
-      h->textOffset = room;
-      h->textWrapped = 1;
-    }
-    if (h->textWrapped && h->textOffset <= 0.0f) {
-      h->textOffset = 0.0f;
-      h->textWrapped = 0;
-      h->scrollPause = kScrollPause;
-    }
-    shift = h->textOffset;
+  // A text that fits stands still; one wider than its slot runs out to the
+  // left, clipped by the slot, and comes back from the right, then rests
+  // again.
+  const r2dRECT at{rect.left + inset, rect.top, rect.right, rect.bottom};
+  if (!(width > room)) {
+    _gmrFieldDrawText(h->font, text, at, kTextFlags, colour);
+    return;
   }
-  const r2dRECT at{rect.left + inset + shift, rect.top, rect.right + width, rect.bottom};
-  _gmrFieldDrawText(h->font, text, at, kTextFlags, colour);
+  if (h->textOffset < -width) {
+    h->textOffset = room;
+    h->textWrapped = 1;
+  }
+  if (h->textWrapped && h->textOffset <= 0.0f) {
+    h->textOffset = 0.0f;
+    h->textWrapped = 0;
+    h->scrollPause = kScrollPause;
+  }
+  r2dRECT px;
+  r2dToScreenRect(&at, &px);
+  fontDrawTextEx(h->font, text, &px, kTextFlags | FONT_CLIP, colour,
+                 h->textOffset * static_cast<float>(r2dGetScreenWidth()), 0.0f);
 }
 
 void draw(gmrHOTKEY* h, const gmpADDRESS* self) {
@@ -187,7 +203,7 @@ void draw(gmrHOTKEY* h, const gmpADDRESS* self) {
   const gmpRECT r = _gmrFieldRect(self, &h->fade);
   const float gap = kCaptionGap / static_cast<float>(r2dGetScreenWidth());
   const r2dRECT caption{r.x0, r.y0, r.x0 + h->split[0] * (r.x1 - r.x0) - gap, r.y1};
-  _gmrFieldDrawCaption(h->font, h->caption, caption, kCaptionRaise, colour, true, _gmrFocusable(self));
+  _gmrFieldDrawCaption(h->font, h->caption, caption, UI_FIELD_CAPTION_RAISE, colour, true, _gmrFocusable(self));
   for (int32_t i = 0; i < kSlots; ++i) drawSlot(h, self, i, colour & 0xFF000000u, lit);
 }
 

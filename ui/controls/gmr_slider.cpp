@@ -40,7 +40,6 @@ struct gmrSLIDER {
 
 // ---- state -----------------------------------------------------------------
 
-constexpr float kCaptionRaise = 0.0066667f;
 constexpr float kFlashTime = 0.2f;
 // At most this many scale marks (a range of more steps than pixels draws
 // no more than a pixel's worth of them).
@@ -188,7 +187,7 @@ int32_t create(gmpADDRESS* self) {
   s->value = UI_SLIDER_MIN;
   s->step = UI_SLIDER_STEP;
   s->arrowMark = 1;
-  s->captionRaise = kCaptionRaise;
+  s->captionRaise = UI_FIELD_CAPTION_RAISE;
   _gmrFieldFadeInit(&s->fade);
   gmpSetUserData(self, reinterpret_cast<vekPtrInt>(s));
   const gmpRECT whole{0.0f, 0.0f, 1.0f, 1.0f};

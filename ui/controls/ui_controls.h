@@ -45,6 +45,11 @@ constexpr int32_t UI_BUTTON_BACK = -101;
 // Looks: 0..7 the menu slots (bar "ButtonPodl_right_<look+1>"), 8 the back
 // button ("Button_back").
 constexpr int32_t UI_BUTTON_LOOK_BACK = 8;
+// Every look but the action button's draws its bar across the screen's
+// right part, outside the button's rectangle: from x UI_BUTTON_BAR_LEFT to
+// the right edge, its top UI_BUTTON_BAR_TOP above the button's middle,
+// UI_BUTTON_BAR_HEIGHT high (shares of the screen).
+constexpr float UI_BUTTON_BAR_LEFT = 0.68f, UI_BUTTON_BAR_TOP = 0.0291667f, UI_BUTTON_BAR_HEIGHT = 0.0633333f;
 
 // Timeline of the animations, seconds.
 constexpr float UI_BUTTON_ANIM_TIME = 0.6f;  // focus-in, focus-out, press (which starts at 0.4)
@@ -114,6 +119,9 @@ constexpr uint32_t UI_STATIC_CROSSFADE = 0x3;
 constexpr uint32_t UI_STATIC_PANEL = 0x10;
 constexpr float UI_STATIC_CROSSFADE_TIME = 0.4f;  // seconds
 constexpr float UI_CONTROL_FADE_TIME = 0.5f;      // the colour fades of 615/616/623/624
+// The input fields (edit, enum, slider, hot key) draw their caption this
+// much (a share of the screen's height) above their rectangle.
+constexpr float UI_FIELD_CAPTION_RAISE = 0.0066667f;
 
 // The handler of the class '&STT'.
 int32_t gmrStaticProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt userData, gmpADDRESS* self);

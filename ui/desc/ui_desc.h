@@ -10,6 +10,7 @@
 #pragma once
 
 #include "game/gm_texts.h"
+#include "game/raceui/gm_raceui.h"
 
 #include <cstdint>
 
@@ -35,7 +36,7 @@ struct gmrCTRLDESC {
 #define UI_LAYOUT_SX "%sSX"
 #define UI_LAYOUT_SY "%sSY"
 #define UI_LAYOUT_SE "%sSE"
-constexpr int32_t UI_LAYOUT_REF_W = 800, UI_LAYOUT_REF_H = 600;
+constexpr int32_t UI_LAYOUT_REF_W = 800, UI_LAYOUT_REF_H = GM_FONT_REF_HEIGHT;
 
 // Whether controls of the class take a caption split from the layout
 // (edit and enumeration).

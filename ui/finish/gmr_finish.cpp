@@ -416,9 +416,15 @@ void gmrFinishFillRow(gmpADDRESS* table, int32_t row, const raceCAR_INFO& e, fon
   char time[kTextMax];
   gmrTimeToText(e.raceTime, time, sizeof time, UI_TIME_LAP);
   gmrTableSetCellText(table, row, 3, font, kBottomCentred, kWhite, 0, "%s", time);
-  const float lap = std::isnan(e.bestLap) ? 0.0f : std::clamp(e.bestLap, 0.0f, UI_FINISH_LAP_MAX);
-  gmrTimeToText(lap, time, sizeof time, UI_TIME_LAP);
-  gmrTableSetCellText(table, row, 5, font, kBottomCentred, kWhite, 0, "%s", time);
+  // A car that never drove a whole lap has no best lap: no time, rather
+  // than the referee's "none yet" value clamped into one.
+  if (e.bestLap >= RACE_NO_TIME) {
+    gmrTableSetCellText(table, row, 5, font, kBottomCentred, kWhite, 0, "%s", text(UI_TEXT_STAT_NO_VALUE));
+  } else {
+    const float lap = std::isnan(e.bestLap) ? 0.0f : std::clamp(e.bestLap, 0.0f, UI_FINISH_LAP_MAX);
+    gmrTimeToText(lap, time, sizeof time, UI_TIME_LAP);
+    gmrTableSetCellText(table, row, 5, font, kBottomCentred, kWhite, 0, "%s", time);
+  }
   gmrTableSetCellText(table, row, 6, font, kBottomCentred, kWhite, 0, "%3.2f %s",
                       static_cast<double>(e.avgSpeed * UI_FINISH_KMH), text(UI_TEXT_FINISH_SPEED_UNIT));
 }

@@ -532,12 +532,15 @@ bool chatCreate(gmpDIALOG* d) {
   placeChat(d, UI_LOBBY_CHAT_CHAT);
   gmpADDRESS* console = item(d, GM_CLASS_CHAT, UI_LOBBY_CHAT_CHAT);
   if (!gmrChatConsoleAttachScrollBar(console, UI_LOBBY_CHAT_SCROLL, UI_LOBBY_SCROLL_WIDTH)) return false;
-  // The bar's left edge and width: the keys over the screen's height in
-  // pixels (not its width), its height the console's.
+  // The bar's left edge and width: the keys over the reference screen's
+  // height (not its width), its height the console's. The reference's, not
+  // the screen's: over the screen's own height the bar would move across
+  // the console as the display grows.
   gmpADDRESS* bar = item(d, GM_CLASS_SCROLLBAR, UI_LOBBY_CHAT_SCROLL);
-  const auto sh = static_cast<float>(r2dGetScreenHeight());
-  if (bar && sh > 0.0f) {
-    const gmpRECT place{left / sh, bar->rect.y0, (left + width) / sh, bar->rect.y1};
+  if (bar) {
+    constexpr auto sh = static_cast<float>(UI_LAYOUT_REF_H);
+    const gmpRECT place{static_cast<float>(left) / sh, bar->rect.y0, static_cast<float>(left + width) / sh,
+                        bar->rect.y1};
     gmpSetRect(bar, &place);
   }
   return true;

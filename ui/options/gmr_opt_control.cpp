@@ -101,10 +101,17 @@ bool layOut(gmpDIALOG* d) {
   return true;
 }
 
+// The kind the player drives with, as the race reads the settings: a pad
+// kind without a pad's name is the keyboard (the kind's default is a pad
+// kind, for everyone).
+int32_t drivenKind(const gmrPLAYERINPUT& in) {
+  return (in.kind == 1 || in.kind == 2) && !in.name.empty() ? in.kind : 0;
+}
+
 void fill(gmpDIALOG* d) {
   for (int32_t p = 0; p < 2; ++p) {
     const gmrPLAYERINPUT in = _gmrReadPlayerInput(p);
-    gmrEnumSetCurrent(kindOf(d, p), in.kind == 1 || in.kind == 2 ? in.kind : 0, 0);
+    gmrEnumSetCurrent(kindOf(d, p), drivenKind(in), 0);
     gmpADDRESS* pads = padOf(d, p);
     const int32_t index = _gmrPadIndexOf(p, in.name);
     gmrEnumSetCurrentByValue(pads, index >= 0 ? _gmrPadValue(index) : 0, 0);

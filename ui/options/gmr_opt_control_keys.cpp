@@ -33,7 +33,10 @@ namespace {
 constexpr uint32_t kHeadingAlign = FONT_BOTTOM | FONT_PROPORTIONAL;  // 0x200001
 constexpr uint32_t kHeadingColour = 0xFFD0D0D0, kWarnColour = 0xFFFFFF, kPlainColour = 0xD0D0D0;
 constexpr float kSplit = 0.5f, kValueWidth = 0.7f, kLaterSplit = 0.4f;
-constexpr float kRowX0 = 0.14125f, kRowX1 = 0.80375f, kRowTop = 0.25f, kRowH = 0.0416667f, kRowGap = 0.0166667f;
+// The eight key rows: left of the menu buttons' bars (which begin at 0.68)
+// and below the page's choices and heading, which the layout places above
+// y 0.3333.
+constexpr float kRowX0 = 0.14125f, kRowX1 = 0.67f, kRowTop = 0.3333333f, kRowH = 0.0416667f, kRowGap = 0.0166667f;
 constexpr float kHotKeySplit = 0.34f, kSecondSlot = 0.67f;
 constexpr int32_t kArrowMark = 1;
 constexpr int32_t UI_OPT_EXPLAIN_MAX = 256;

@@ -63,9 +63,11 @@ constexpr gmpRECT kHeadingRect{0.14625f, 0.65f, 0.67f, 0.6916667f};
 constexpr gmpRECT kDriverRect{0.14625f, 0.7f, 0.67f, 0.7416667f};
 constexpr gmpRECT kNameRect{0.14375f, 0.65f, 0.64125f, 0.6916667f};
 constexpr gmpRECT kHelpRect{0.14375f, 0.7f, 0.64125f, 1.0f};
-constexpr uint32_t kLargeStyle = FONT_VCENTER | FONT_PROPORTIONAL;               // 0x100001
-constexpr uint32_t kSmallStyle = FONT_VCENTER | FONT_RIGHT | FONT_PROPORTIONAL;  // 0x120001
-constexpr uint32_t kHelpStyle = FONT_RIGHT | FONT_PROPORTIONAL;                  // 0x20001
+constexpr uint32_t kLargeStyle = FONT_VCENTER | FONT_PROPORTIONAL;  // 0x100001
+// The driver's name, as long as the platform makes it: shortened with
+// "..." when it does not fit, so that its start shows.
+constexpr uint32_t kSmallStyle = FONT_VCENTER | FONT_RIGHT | FONT_SHORTEN | FONT_PROPORTIONAL;  // 0x120003
+constexpr uint32_t kHelpStyle = FONT_RIGHT | FONT_PROPORTIONAL;                                 // 0x20001
 constexpr int32_t kQualities = 3;
 // The texture quality's items: the best (2) first; the other two qualities
 // list 0 (the lowest) first.

@@ -11,14 +11,15 @@
 // action button and Enter load the beach at "RaceEntry". A player's start
 // shows the start-up picture in its last frames (the desktop with the three
 // logos added) and the loading screen (the desktop with the track's large and
-// small shots added), both probed. The closed-loop driver takes the player's
+// small shots added, the progress bar in its own picture), both probed, the
+// loading screen's texts measured as the tour measures the menus'. The closed-loop driver takes the player's
 // car round every lap (a player's start cuts the race to one lap once under
 // way, for time), the HUD probed once the car is on its marker (the place and
 // lap pictures). The finish runs "LevelFinish", whose finish screen shows the
 // results (the player's row read back, its frame panel probed) and passes the
 // menus' screen checks (testing/screencheck.h: no text asked for since the
 // main menu missing, no controls over each other, the results' rows apart on
-// the frame); Tab to its end button and Enter end the race and the menus come
+// the frame, its texts measured); Tab to its end button and Enter end the race and the menus come
 // back. The profile file, read back from disk, holds the race once: the race
 // time in the slot of the lap count and in the sums, the best lap the
 // shortest lap the driver saw and the referee's. Closing the window over the
@@ -239,6 +240,11 @@ void lookAtFinish(const RaceDriver& driver) {
   g_seen.raceTimeText = gmrTimeToText(g_seen.finish.entry.raceTime, text, sizeof text, UI_TIME_LAP);
 }
 
+// What the frames draw, from the main menu on: the frame hook keeps the
+// last frame's texts; while a map loads the pass takes each frame's.
+drovak::testing::TextWatch g_texts;
+std::vector<drovak::testing::DrawnText> g_lastTexts;
+
 // Once a pass, also while the start-up and the load run: the start-up's
 // frames after the intro (the last one kept) and one loading-screen frame.
 void pass() {
@@ -248,12 +254,17 @@ void pass() {
     if (s.introSeen && !gmIntroIsActive()) s.startup.taken = gmdReadFrame(&s.startup.frame) == 1;
     return;
   }
-  if (s.loading.taken || !gmpFindAddress(GM_ADR_LOAD, 0) || gmfGetLoadProgress() < kLoadingLookAt) return;
+  if (s.loading.taken || !gmpFindAddress(GM_ADR_LOAD, 0)) return;
+  const std::vector<drovak::testing::DrawnText> texts = g_texts.take();  // this pass's frame
+  if (gmfGetLoadProgress() < kLoadingLookAt) return;
   s.loading.taken = gmdReadFrame(&s.loading.frame) == 1;
+  drovak::testing::lookAtTexts("loading", texts, &s.screens);
+  drovak::testing::saveFrameTo("DROVAK_TOUR_FRAMES", "loading");
   // The beach's shots, read while the framework runs.
   char name[GM_TRACK_NAME_MAX];
   for (int32_t n = -1; n < DROVAK_TRACK_SHOTS; ++n)
     if (gmGetTrackShotName(0, n, name)) loadPicture(name);
+  loadPicture(UI_PROGRESS_SKIN);
 }
 
 void lookBack() {
@@ -277,6 +288,7 @@ bool frameFree(inp8Script& keyboard) {
 
 void frame(inp8Script& keyboard, RaceDriver& driver) {
   Seen& s = g_seen;
+  g_lastTexts = g_texts.take();
   if (!frameFree(keyboard)) return;
   // The driver drives from the car's start to its finish; the finish screen
   // and the way back are the test's own keys.
@@ -293,6 +305,7 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
       lookAtMenu();
       // From the main menu on every text the screens ask for counts.
       s.counting = drovak::testing::startCountingMisses();
+      g_texts.start();
       next(Step::kToSingle);
       return;
     case Step::kToSingle:
@@ -321,6 +334,7 @@ void frame(inp8Script& keyboard, RaceDriver& driver) {
       lookAtFinish(driver);
       s.finishPanel = drovak::testing::probeFinishPanel();
       drovak::testing::lookAtFinishScreen(top, &s.screens);
+      drovak::testing::lookAtTexts("finish", g_lastTexts, &s.screens);
       next(Step::kToEnd);
       return;
     case Step::kToEnd:
@@ -375,6 +389,7 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
   const drovak::testing::FrameBatchCheck batches(kCheckEvery);
   const drovak::testing::GameRun run =
       drovak::testing::runGame(options, [&](inp8Script& keyboard) { frame(keyboard, driver); });
+  g_texts.stop();
   const std::string where = "step " + std::to_string(int(g_seen.step)) + ", " + driver.Describe() + "\n" + run.log;
 
   EXPECT_EQ(run.rc, 0);
@@ -419,7 +434,10 @@ TEST_P(MainRoadGame, FromTheMainMenuThroughASingleRaceOnTheBeachBackToTheMenusWi
                   {"shot 0", 0.1f, 0.2f, shot(0)},
                   {"shot 1", 0.92f, 0.2f, shot(1)},
                   {"shot 2", 0.1f, 0.6f, shot(2)},
-                  {"shot 3", 0.92f, 0.6f, shot(3)}},
+                  {"shot 3", 0.92f, 0.6f, shot(3)},
+                  // The progress bar in its own picture (its track's middle),
+                  // not in whatever texture the device held last.
+                  {"progress bar", 0.5f, 0.9333f, texel(UI_PROGRESS_SKIN, 0.5f, 0.5f)}},
                  kTolerance);
   }
 

@@ -4,7 +4,9 @@
 // players, its action to the cars, the cars' action to the race; the demo
 // track loaded at "2PLEntry" in split-screen mode with two player cars,
 // each view's camera on its own car; both views probed on the frame (each
-// half drawn with the scene, the two halves not one picture); then player
+// half drawn with the scene, the two halves not one picture) and the texts
+// that frame drew measured (testing/textcheck.h: each player's dial shows
+// its numbers and labels apart); then player
 // 1's forward key (the arrows' layout) reaches and drives car 1 only, player
 // 2's (the WASD layout) car 2 only.
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "game/objects/gm_objects.h"
 #include "platform/input8/input8.h"
 #include "testing/gamerig.h"
+#include "testing/screencheck.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
 #include "ui/menus/ui_mainmenu.h"
@@ -54,8 +57,11 @@ struct Road {
   float still[2] = {-1, -1}, apart = -1;             // each car's way with no key held; the cars' distance then
   float moved1[2] = {-1, -1}, moved2[2] = {-1, -1};  // each car's way while player 1's, then 2's key was held
   r3dV at[2]{};
+  drovak::testing::ScreenFindings texts;  // the race frame's texts measured
 };
 Road g_road;
+drovak::testing::TextWatch g_texts;
+std::vector<drovak::testing::DrawnText> g_last;  // the last frame's texts
 
 r3dV placeOf(const scnINSTANCE* o) { return {o->placement.m[12], o->placement.m[13], o->placement.m[14]}; }
 float distance(const r3dV& a, const r3dV& b) {
@@ -106,6 +112,8 @@ void probeViews() {
 
 void frame(inp8Script& keyboard) {
   Road& r = g_road;
+  if (r.frames == 0) g_texts.start();
+  g_last = g_texts.take();
   if (++r.frames > kGiveUp) close("gave up at step " + std::to_string(r.step));
   if (!r.keys.release(keyboard) || r.closed || drovak::testing::gameBusy()) return;
   scnINSTANCE* cars[2] = {gmGetPlayerInst(0), gmGetPlayerInst(1)};
@@ -133,6 +141,10 @@ void frame(inp8Script& keyboard) {
       r.ownCameras = gmCameraGetCount() >= 2 && gmCameraGetTarget(gmCameraGet(0), nullptr) == cars[0]->address &&
                      gmCameraGetTarget(gmCameraGet(1), nullptr) == cars[1]->address;
       probeViews();
+      // The race's layers cover the screen: texts are checked among
+      // themselves, not against the layers under them.
+      drovak::testing::checkDrawnTexts("split-race", g_last, nullptr, int32_t(r.width), int32_t(r.height),
+                                       &r.texts.problems);
       for (int32_t p = 0; p < 2; ++p) r.at[p] = placeOf(cars[p]);
       r.since = 0;
       ++r.step;
@@ -180,6 +192,7 @@ TEST(SplitRoadGame, TwoPlayersRaceSplitScreenEachOnItsOwnKeys) {
   const drovak::testing::GameRun run =
       drovak::testing::runGame({"splitroadgame", "", kStepMs, 5, drovak::testing::GameRenderer::kGl, ""},
                                [](inp8Script& keyboard) { frame(keyboard); });
+  g_texts.stop();
   const Road& r = g_road;
   gmSetGameMode(GM_MODE_DIRECT);
   ASSERT_TRUE(r.lost.empty()) << r.lost << "\n"
@@ -193,6 +206,7 @@ TEST(SplitRoadGame, TwoPlayersRaceSplitScreenEachOnItsOwnKeys) {
   EXPECT_GT(r.coloursTop, 20u);
   EXPECT_GT(r.coloursBottom, 20u);
   EXPECT_GT(r.differing, 0.05);
+  EXPECT_TRUE(r.texts.problems.empty()) << drovak::testing::findingLines(r.texts.problems);
   // Each player's forward key reaches its own car only (the other car may
   // still be pushed: they start side by side).
   EXPECT_GT(r.pressed[0][0], 0.5f);

@@ -13,6 +13,7 @@
 #include "core/framework/vek.h"
 #include "engine/font/font.h"
 #include "engine/font/font_local.h"
+#include "engine/font/font_testface.h"
 #include "engine/rhw/rhw.h"
 #include "engine/txm/txm.h"
 #include "testing/fontpage.h"
@@ -251,9 +252,15 @@ TEST_F(Font, CharacterWidthsProportionalAndFixed) {
   EXPECT_EQ(fontGetSpaceWidth(font_.get(), FONT_PROPORTIONAL), kPropBlank);
   EXPECT_EQ(fontGetHeight(font_.get()), kGlyphH);
   EXPECT_EQ(fontGetFixedWidth(font_.get()), kCell);
+  // Scaled sizes are the nearest whole pixels: a font shrunk for a small
+  // screen keeps its one-pixel spacing (truncated, its letters would touch).
   font_->scale = 1.5f;
   EXPECT_EQ(fontGetHeight(font_.get()), 9);
-  EXPECT_EQ(fontGetCharWidth(font_.get(), 'A', FONT_PROPORTIONAL), 7);  // 7.5 truncated
+  EXPECT_EQ(fontGetCharWidth(font_.get(), 'A', FONT_PROPORTIONAL), 8);  // 7.5
+  font_->scale = 0.8f;
+  EXPECT_EQ(fontGetSpacing(font_.get(), FONT_PROPORTIONAL), 1);         // 0.8
+  EXPECT_EQ(fontGetCharWidth(font_.get(), 'A', FONT_PROPORTIONAL), 4);  // 4.0
+  EXPECT_EQ(fontGetCharWidth(font_.get(), 'B', FONT_PROPORTIONAL), 6);  // 5.6
 }
 
 TEST_F(Font, TextWidthsStopAtTheFirstLineBreak) {
@@ -368,6 +375,83 @@ TEST_F(Font, ShortensLinesThatDoNotFitWithDots) {
   const std::vector<fontGLYPHQUAD> cut = layout("ABABAB", r, FONT_PROPORTIONAL);
   ASSERT_EQ(cut.size(), 5u);
   expectQuad(cut[4], {28, 0, 30, 5}, {1, kTop, 3, kBottom});
+}
+
+// The extent of a text that nothing clips is the box of the quads layout
+// gives it; a text that does not fit reaches past its rectangle as the
+// alignment places it, whole, however layout cuts it.
+TEST_F(Font, ExtentsAreTheWholeTextAsAlignedInItsRectangle) {
+  struct Case {
+    const char* text;
+    fontRECT rect;
+    uint32_t flags;
+    int32_t x, y;
+  };
+  const uint32_t prop = FONT_PROPORTIONAL;
+  const Case fit[] = {
+      {"AB", {10, 20, 60, 40}, prop, 0, 0},
+      {"AB", {10, 20, 60, 40}, prop | FONT_RIGHT | FONT_BOTTOM, 0, 0},
+      {"AB", {10, 20, 60, 40}, prop | FONT_CENTER | FONT_VCENTER, 0, 0},
+      {"AB", {10, 20, 60, 40}, 0, 0, 0},
+      {"BA", {10, 20, 60, 40}, prop, 3, 4},
+      {"A B\nIEA\xC4", {0, 0, 63, 31}, prop | FONT_VCENTER, 0, 0},
+      {"BA\nA", {0, 0, 63, 31}, prop | FONT_RIGHT, 0, 0},
+  };
+  for (const Case& c : fit) {
+    SCOPED_TRACE(c.text);
+    const std::vector<fontGLYPHQUAD> q = layout(c.text, c.rect, c.flags, c.x, c.y);
+    ASSERT_FALSE(q.empty());
+    fontRECT ink{q[0].left, q[0].top, q[0].right, q[0].bottom};
+    for (const fontGLYPHQUAD& g : q)
+      ink = {std::min(ink.left, g.left), std::min(ink.top, g.top), std::max(ink.right, g.right),
+             std::max(ink.bottom, g.bottom)};
+    fontRECT e{};
+    ASSERT_EQ(fontTextExtent(font_.get(), c.text, &c.rect, c.flags, c.x, c.y, &e), 1);
+    EXPECT_EQ(e.left, ink.left);
+    EXPECT_EQ(e.top, ink.top);
+    EXPECT_EQ(e.right, ink.right);
+    EXPECT_EQ(e.bottom, ink.bottom);
+  }
+  // "ABABAB" is 41 wide in a rectangle 30 wide: cut on the frame, its
+  // extent is all 41 columns, from the left edge or (right aligned) ending
+  // where the rectangle's width ends; shortened, it is the "ABA..." drawn.
+  // Lines below the rectangle, which layout drops, still count.
+  const Case cut[] = {
+      {"ABABAB", {0, 0, 30, 10}, prop, 0, 0},
+      {"ABABAB", {0, 0, 30, 10}, prop | FONT_SHORTEN, 0, 0},
+      {"ABABAB", {0, 0, 30, 10}, prop | FONT_RIGHT, 0, 0},
+      {"A\nA\nA", {0, 0, 63, 9}, prop, 0, 0},
+      {"AB ", {0, 0, 63, 9}, prop, 0, 0},  // a trailing blank takes its room
+  };
+  // (A inks box rows 1..5, B rows 0..5.)
+  const fontRECT want[] = {{0, 0, 40, 5}, {0, 0, 27, 5}, {-11, 0, 29, 5}, {0, 1, 4, 21}, {0, 0, 16, 5}};
+  for (size_t i = 0; i < std::size(cut); ++i) {
+    SCOPED_TRACE(i);
+    fontRECT e{};
+    ASSERT_EQ(fontTextExtent(font_.get(), cut[i].text, &cut[i].rect, cut[i].flags, 0, 0, &e), 1);
+    EXPECT_EQ(e.left, want[i].left);
+    EXPECT_EQ(e.top, want[i].top);
+    EXPECT_EQ(e.right, want[i].right);
+    EXPECT_EQ(e.bottom, want[i].bottom);
+  }
+  fontRECT e{};
+  const fontRECT r{0, 0, 63, 31};
+  // Vertically the rows the glyphs ink: a page whose only glyph inks cell
+  // rows 2..4 (one pixel a column, column c on row 7 - c), box rows 1..3.
+  FontPtr low = makeFont();
+  PicturePtr p(drovak::testing::makeFontPage(kPageW, kPageH, kCell, kCell, {{0, 3, 5}}));
+  const std::string page = dir_ + "/low.pxa";
+  ASSERT_EQ(pxaWriteFile(page.c_str(), p.get()), 1);
+  ASSERT_EQ(fontLoadPage(low.get(), page.c_str(), "A", 0), 1);
+  ASSERT_EQ(fontTextExtent(low.get(), "A\nA", &r, prop | FONT_BOTTOM, 0, 0, &e), 1);
+  const int32_t block = 2 * kGlyphH + kLineGap, top = 31 - block;
+  EXPECT_EQ(e.top, top + 1);
+  EXPECT_EQ(e.bottom, top + kGlyphH + kLineGap + 3);
+  EXPECT_EQ(e.right - e.left, 2);
+  EXPECT_EQ(fontTextExtent(font_.get(), "", &r, prop, 0, 0, &e), 0);
+  EXPECT_EQ(fontTextExtent(font_.get(), "\n", &r, prop, 0, 0, &e), 0);
+  EXPECT_EQ(fontTextExtent(nullptr, "A", &r, prop, 0, 0, &e), 0);
+  EXPECT_EQ(fontTextExtent(font_.get(), "A", nullptr, prop, 0, 0, &e), 0);
 }
 
 TEST_F(Font, ShortenedLinesStayInsideTheirBuffer) {
@@ -610,6 +694,31 @@ bool sameCorners(const std::vector<rendVERTEX>& a, const std::vector<rendVERTEX>
   return true;
 }
 
+// The draw hook sees each text asked for, kept or laid out, once a draw;
+// an empty text and a removed hook see nothing.
+TEST_F(Font, TheDrawHookSeesEveryTextDrawn) {
+  RendRecorder rec;
+  struct Seen {
+    std::vector<std::string> texts;
+    std::vector<uint32_t> flags;
+  } seen;
+  fontSetDrawHook(
+      [](const fontTEXT* t, void* user) {
+        auto* s = static_cast<Seen*>(user);
+        s->texts.emplace_back(t->text);
+        s->flags.push_back(t->flags);
+      },
+      &seen);
+  const r2dRECT rect{0.0f, 0.0f, 63.0f, 31.0f};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(fontDrawText(font_.get(), "AB", &rect, FONT_PROPORTIONAL, 0xFFFFFFFFu), 1);
+  EXPECT_EQ(fontDrawText(font_.get(), "", &rect, FONT_PROPORTIONAL, 0xFFFFFFFFu), 1);
+  EXPECT_EQ(fontDrawText(font_.get(), "I", &rect, FONT_CLIP, 0xFFFFFFFFu), 1);
+  fontSetDrawHook(nullptr, nullptr);
+  EXPECT_EQ(fontDrawText(font_.get(), "B", &rect, FONT_PROPORTIONAL, 0xFFFFFFFFu), 1);
+  EXPECT_EQ(seen.texts, (std::vector<std::string>{"AB", "AB", "AB", "I"}));
+  EXPECT_EQ(seen.flags.back(), FONT_CLIP);
+}
+
 TEST_F(Font, ATextDrawnAgainShowsEveryChangeAtOnce) {
   const r2dRECT rect{10.0f, 20.0f, 60.0f, 40.0f};
   const Drawn first = drawAndRecord(font_.get(), "AB", rect, FONT_PROPORTIONAL, 0xFFFFFFFFu);
@@ -800,7 +909,7 @@ class FontHardware : public Font {
   }
 };
 
-TEST_F(FontHardware, PagesLoadAtOnceAndEachFontSetsTheLinearFilter) {
+TEST_F(FontHardware, PagesLoadAtOnceAndEachFontSetsTheLinearFilterAScaledOneAlways) {
   // The fixture's page came before the hardware; a page added now is in
   // video memory at once.
   EXPECT_EQ(fontCheckTextures(font_.get()), 0);
@@ -817,6 +926,14 @@ TEST_F(FontHardware, PagesLoadAtOnceAndEachFontSetsTheLinearFilter) {
     ASSERT_EQ(fontDrawText(odd.get(), "AB", &rect, FONT_PROPORTIONAL, 0), 1);
     ASSERT_EQ(fontDrawText(font_.get(), "A", &rect, FONT_PROPORTIONAL, 0), 1);
     EXPECT_EQ(g_linearWhileDrawing, (std::vector<uint32_t>{RHW_OPT_LINEAR, RHW_OPT_LINEAR, 0}));
+    EXPECT_EQ(rhwGetRenderFlags(RHW_OPT_LINEAR), before);
+    // A scaled font is filtered whatever its id: nearest texels would drop
+    // whole columns of its glyphs.
+    g_linearWhileDrawing.clear();
+    font_->scale = 0.8f;
+    ASSERT_EQ(fontDrawText(font_.get(), "A", &rect, FONT_PROPORTIONAL, 0), 1);
+    font_->scale = 1.0f;
+    EXPECT_EQ(g_linearWhileDrawing, (std::vector<uint32_t>{RHW_OPT_LINEAR}));
     EXPECT_EQ(rhwGetRenderFlags(RHW_OPT_LINEAR), before);
   }
 }

@@ -10,6 +10,7 @@
 #include "core/framework/vekapp.h"
 #include "core/messages/gmp.h"
 #include "engine/font/font.h"
+#include "engine/r2d/r2d.h"
 #include "engine/sscn/sscn.h"
 #include "engine/txm/txm.h"
 #include "game/config/gm_config_testface.h"
@@ -178,6 +179,30 @@ TEST_F(Fonts, BuildsTheThreeFontsWithTheirCells) {
   EXPECT_EQ(gmGetFont(-1), nullptr);
   gmTermFonts();
   for (int32_t kind = 0; kind < GM_FONT_COUNT; ++kind) EXPECT_EQ(gmGetFont(kind), nullptr);
+}
+
+// The fonts are made at the screen's scale, and follow its height: below
+// the interface's reference height they shrink with it, above it they keep
+// their size.
+TEST_F(Fonts, TheFontsShrinkWithAScreenBelowTheReference) {
+  writeAll();
+  const int32_t width = r2dGetScreenWidth(), height = r2dGetScreenHeight();
+  r2dSetScreenSize(640, 480);
+  const int32_t init = gmInitFonts();
+  r2dSetScreenSize(width, height);
+  ASSERT_EQ(init, 1);
+  for (int32_t kind = 0; kind < GM_FONT_COUNT; ++kind) EXPECT_FLOAT_EQ(gmGetFont(kind)->scale, 0.8f) << kind;
+  const struct {
+    int32_t height;
+    float scale;
+  } cases[] = {{GM_FONT_REF_HEIGHT, 1.0f}, {768, 1.0f}, {300, 0.5f}, {0, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    gmFitFontsToScreen(c.height);
+    for (int32_t kind = 0; kind < GM_FONT_COUNT; ++kind) EXPECT_FLOAT_EQ(gmGetFont(kind)->scale, c.scale);
+  }
+  gmTermFonts();
+  gmFitFontsToScreen(480);  // no fonts: nothing to do
 }
 
 // Whatever fails, the text fonts go; the digits font stays when it was made.
@@ -383,7 +408,10 @@ TEST_F(Fonts, DemoDataBuildsTheFonts) {
   modSetDBRoot(root);
   EXPECT_EQ(_gmfLoadDatabaseTextures(), 1);
   EXPECT_EQ(_gmfPreloadTextures(), 1);
+  // The fonts at their own size: on the interface's reference screen.
+  r2dSetScreenSize(GM_FONT_REF_HEIGHT * 4 / 3, GM_FONT_REF_HEIGHT);
   const int32_t init = gmInitFonts();
+  r2dSetScreenSize(R2D_SCREEN_WIDTH, R2D_SCREEN_HEIGHT);
   modSetDBRoot(nullptr);  // frees the tree
   modTerm();
   ASSERT_EQ(init, 1);

@@ -29,6 +29,7 @@
 #include "platform/win/windisplay.h"
 #include "platform/win/winwindow.h"
 #include "services/sound/snd8.h"
+#include "testing/dialogcheck.h"
 #include "testing/framework.h"
 #include "testing/scratch.h"
 #include "tools/mkdata/demodata.h"
@@ -39,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -712,6 +714,17 @@ TEST_F(Render, StartupHardwareDialog) {
   EXPECT_EQ(g_boxes.size(), 2u);
   driver->modes = modes;
   driver->modeCount = modeCount;
+
+  // In its ImGui window with the English texts, measured as drawn: each
+  // text whole in its place (the Shift box's line too), none over another.
+  drovak::testing::DialogLook look;
+  store("", 640, 480, 0, 1);
+  look.begin();
+  winDialogPushScript("press 1037");
+  EXPECT_EQ(gmHardwareChoose(false), 0);
+  look.end();
+  EXPECT_EQ(look.templates, std::set<int>{104});
+  EXPECT_TRUE(look.problems.empty()) << look.lines();
   winDialogClearScript();
   winSetBoxObserver(before);
 }

@@ -1,6 +1,8 @@
 // The ImGui front end drawn headless (SDL's offscreen driver, Mesa): the
 // dialog's face, the default button's frame, a tick after a click, label
-// text and Cyrillic text read back from the frame, Enter and Esc.
+// text and Cyrillic text read back from the frame, Enter and Esc; the cell
+// against the font, and the crash report's texts measured as drawn.
+#include "platform/win/wincrash.h"
 #include "platform/win/windialog.h"
 #include "platform/win/windialog_testface.h"
 #include "platform/win/winquit.h"
@@ -10,10 +12,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cstdlib>
+#include "testing/dialogcheck.h"
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -317,4 +322,38 @@ TEST(DialogImGui, AQuitSignalClosesTheWaitingDialog) {
         std::exit(answer == WIN_DLG_CANCEL && heard == 0 && frames >= 3 && frames < 10 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "quit signal 15, closed");
+}
+
+// Dialog units follow the window's font as the templates expect: the cell
+// across is the mean width of A-Z and a-z, its height the font's line.
+TEST(DialogImGui, TheCellIsTheFontsMeanCharacter) {
+  DialogPtr d(winDialogFromTemplate(TEMPLATE), winDialogDestroy);
+  ASSERT_TRUE(d);
+  float mean = 0, frame = 0;
+  Probe p;
+  p.step = [&](winDIALOG*, int number, const Frame&) {
+    if (number != 2) return;
+    mean = winDialogTextWidth("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0f;
+    frame = winDialogFrameHeight();
+    winDialogKey(SDLK_RETURN);
+  };
+  ASSERT_EQ(p.run(d.get()), OK);
+  EXPECT_NEAR(mean, float(WIN_DLG_CELL_X), 0.5f);
+  // A frame is the line and its padding above and below.
+  EXPECT_GE(frame, float(WIN_DLG_CELL_Y));
+}
+
+// The crash report (dialog 103) as the fresh process shows it, measured as
+// drawn (testing/dialogcheck.h): each text whole in its place and apart.
+TEST(DialogImGui, TheCrashReportShowsItsTextsWholeAndApart) {
+  drovak::testing::DialogLook look;
+  look.begin();
+  winDialogClearScript();
+  winDialogPushScript("press 1001");
+  char program[] = "drovak", option[] = WIN_CRASH_OPTION, kind[] = "0", address[] = "7FFDEADBEEF0";
+  char* argv[] = {program, option, kind, address, nullptr};
+  EXPECT_EQ(winCrashReport(4, argv), EXIT_FAILURE);
+  look.end();
+  EXPECT_EQ(look.templates, std::set<int>{103});
+  EXPECT_TRUE(look.problems.empty()) << look.lines();
 }

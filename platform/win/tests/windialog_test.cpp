@@ -128,8 +128,8 @@ TEST(DialogModel, TemplateAsData) {
   EXPECT_EQ(winIsItemVisible(d.get(), 22), 1);
   winDialogGetSize(d.get(), &w, &h);
   EXPECT_EQ(w * 1000 + h, 120090);
-  // A unit is a quarter of the 6-pixel cell across and an eighth of the 13-pixel cell down.
-  EXPECT_EQ(winDlgPixelsX(8), 12);
+  // A unit is a quarter of the 7-pixel cell across and an eighth of the 13-pixel cell down.
+  EXPECT_EQ(winDlgPixelsX(8), 14);
   EXPECT_EQ(winDlgPixelsY(16), 26);
 
   // A repeated id refuses the whole template.

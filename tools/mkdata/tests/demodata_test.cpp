@@ -42,6 +42,7 @@
 #include "ui/desc/ui_desc.h"
 #include "ui/menus/ui_mainmenu.h"
 #include "ui/menus/ui_notices.h"
+#include "ui/multi/ui_multi.h"
 #include "ui/texts/ui_texts.h"
 
 namespace {
@@ -749,6 +750,9 @@ TEST_F(DemoData, UserSettingsHoldTheNetworkSection) {
     EXPECT_STREQ(value, want) << key;
   }
   EXPECT_EQ(DEMO_NETWORK_PLAYERS, DEMO_NET_RACERS);
+  // The create screen's field shows the session name whole: it holds at
+  // most UI_NET_NAME_MAX characters.
+  EXPECT_LE(std::strlen(DEMO_NETWORK_SESSION), size_t(UI_NET_NAME_MAX));
 }
 
 TEST_F(DemoLevel, PrototypesAndTheDynamicPlacement) {

@@ -86,7 +86,7 @@ TEST(DemoInterface, TheInterfaceManagerFindsEveryNameItAsksFor) {
   std::vector<Named> textures = {{DEMO_IF_TEX_BACKGROUND, GMR_TEX_PLAIN}, {DEMO_IF_TEX_HEADER, GMR_TEX_PLAIN},
                                  {DEMO_IF_TEX_FLARE, GMR_TEX_ALWAYS},     {DEMO_IF_TEX_SKIN, GMR_TEX_PROTECTED},
                                  {UI_TEX_ARROWS, GMR_TEX_ALWAYS},         {UI_TEX_PANEL, GMR_TEX_ALWAYS},
-                                 {UI_TEX_PANEL_OUTLINE, GMR_TEX_ALWAYS},  {UI_PROGRESS_SKIN, GMR_TEX_PLAIN},
+                                 {UI_TEX_PANEL_OUTLINE, GMR_TEX_ALWAYS},  {UI_PROGRESS_SKIN, GMR_TEX_ALWAYS},
                                  {UI_SCROLL_SKIN, GMR_TEX_PLAIN},         {UI_SLIDER_SKIN, GMR_TEX_ALWAYS}};
   // The race HUD's, every one of the race texture file.
   for (const demoHUD_TEXTURE& t : DEMO_HUD_TEXTURES) textures.push_back({t.name, GMR_TEX_INRACE});

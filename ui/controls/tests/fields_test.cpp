@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/framework/vekcfg.h"
+#include "engine/font/font.h"
 #include "game/gm_messages.h"
 #include "game/input/gm_input.h"
 #include "game/settings/gm_layout.h"
@@ -190,6 +191,49 @@ TEST_F(Fields, EnumArrowsByMouseAndTheirCells) {
   EXPECT_FLOAT_EQ(arrows[1].uv.top, 0.5f);  // disabled: the lower right cell
   EXPECT_NEAR(arrows[3].rect.right, kRect.x1, 1e-4);
   EXPECT_FLOAT_EQ(arrows[3].uv.top, 0.0f);  // the right arrow can still step
+}
+
+// The value width narrows the value area (x 0.42..0.9) on both sides, but
+// never so far that the widest item's text (measured in the enumeration's
+// font, 40 pixels in from each end of the area) would be cut: narrowed to a
+// fifth, the arrows stand as far apart as "THREE" needs; an "I" lets a half
+// stay a half.
+TEST_F(Fields, EnumValueWidthNeverCutsTheWidestItem) {
+  fontFONT* font = ui.captionFont();
+  ASSERT_TRUE(font);
+  gmpADDRESS* e = fill(makeField(GM_CLASS_ENUM), 4);
+  ASSERT_EQ(gmrEnumSetup(e, 0, font, kSplit, 0), 1);
+  const float valueLeft = kRect.x0 + kSplit * (kRect.x1 - kRect.x0), middle = 0.5f * (valueLeft + kRect.x1);
+  const auto leftArrow = [&] {
+    std::vector<DrawnQuad> arrows;
+    for (const DrawnQuad& q : ui.draw(GMR_DRAW))
+      if (q.name == UI_TEX_ARROWS) arrows.push_back(q);
+    return arrows.size() == 4 ? arrows[1].rect.left : -1.0f;
+  };
+  ASSERT_EQ(gmrEnumSetValueWidth(e, 1.0f), 1);
+  EXPECT_NEAR(leftArrow(), valueLeft, 1e-4);
+  ASSERT_EQ(gmrEnumSetValueWidth(e, 0.2f), 1);
+  const float widest = static_cast<float>(fontGetTextWidth(font, "THREE", FONT_PROPORTIONAL));
+  ASSERT_GT(widest + 80.0f, 0.2f * (kRect.x1 - valueLeft) * kW);  // a fifth would cut it
+  EXPECT_NEAR(leftArrow(), middle - (0.5f * widest + 40.0f) / kW, 1e-4);
+  // A font drawn at half its size on a small screen takes the arrows and
+  // the text's inset down with it: "THREE" and two insets of 20 pixels now
+  // fit the fifth.
+  font->scale = 0.5f;
+  const float half = static_cast<float>(fontGetTextWidth(font, "THREE", FONT_PROPORTIONAL));
+  ASSERT_LE(half + 40.0f, 0.2f * (kRect.x1 - valueLeft) * kW);
+  EXPECT_NEAR(leftArrow(), middle - 0.1f * (kRect.x1 - valueLeft), 1e-4);
+  std::vector<DrawnQuad> arrows;
+  for (const DrawnQuad& q : ui.draw(GMR_DRAW))
+    if (q.name == UI_TEX_ARROWS) arrows.push_back(q);
+  ASSERT_EQ(arrows.size(), 4u);
+  EXPECT_NEAR(arrows[1].rect.right - arrows[1].rect.left, 16.0f / kW, 1e-4);
+  font->scale = 1.0f;
+  // Items that fit a half leave it a half.
+  ASSERT_EQ(gmrEnumClear(e), 1);
+  ASSERT_EQ(gmrEnumAddItem(e, reinterpret_cast<vekPtrInt>("I"), 0), 0);
+  ASSERT_EQ(gmrEnumSetValueWidth(e, 0.5f), 1);
+  EXPECT_NEAR(leftArrow(), middle - 0.25f * (kRect.x1 - valueLeft), 1e-4);
 }
 
 // The layout's split key ("<name>SE") reaches an enumeration and an edit
@@ -495,9 +539,10 @@ class HotKeys : public Fields {
 };
 
 // Slot 1 chosen, accept starts the capture with the screen's consent; the
-// back action meanwhile is swallowed (the screen stays); the key pressed
-// becomes slot 1's binding and the screen hears of slot 1.
-TEST_F(HotKeys, CaptureTakesTheNextKeyAndSwallowsBack) {
+// back action meanwhile ends the capture, binds nothing and stays with the
+// field (the screen stays); a new capture takes the key pressed as slot 1's
+// binding and the screen hears of slot 1.
+TEST_F(HotKeys, CaptureTakesTheNextKeyAndBackEndsIt) {
   gmpADDRESS* h = makeKey(1);
   ASSERT_TRUE(h);
   EXPECT_TRUE(ui.menuActions({GM_MENU_RIGHT}));
@@ -505,7 +550,17 @@ TEST_F(HotKeys, CaptureTakesTheNextKeyAndSwallowsBack) {
   EXPECT_TRUE(ui.menuActions({GM_MENU_ACCEPT}));
   EXPECT_TRUE(manager->IsCapturing());
   EXPECT_TRUE(ui.menuActions({GM_MENU_CANCEL}));
+  EXPECT_FALSE(manager->IsCapturing());
   EXPECT_EQ(gmpGetTopDialog(), screen);
+  EXPECT_TRUE(KeyScreen::notified.empty());
+  // Esc itself, should the capture see it first, is no key either.
+  EXPECT_TRUE(ui.menuActions({GM_MENU_ACCEPT}));
+  ASSERT_TRUE(manager->IsCapturing());
+  press(INP8_SC_ESCAPE);
+  EXPECT_FALSE(manager->IsCapturing());
+  EXPECT_TRUE(KeyScreen::notified.empty());
+  EXPECT_TRUE(ui.menuActions({GM_MENU_ACCEPT}));
+  ASSERT_TRUE(manager->IsCapturing());
   press(INP8_SC_A);
   EXPECT_FALSE(manager->IsCapturing());
   ASSERT_EQ(KeyScreen::notified, (std::vector<int32_t>{1}));
@@ -528,6 +583,32 @@ TEST_F(HotKeys, CaptureTakesTheNextKeyAndSwallowsBack) {
   gmpADDRESS* other = makeKey(2);
   ASSERT_TRUE(other);
   EXPECT_FALSE(manager->IsCapturing());
+}
+
+// Outside a capture Esc and Backspace are the screen's (its back action)
+// and leave the bindings as they were; Delete, which the key page's hint
+// names, clears the chosen slot.
+TEST_F(HotKeys, BackKeysGoToTheScreenAndDeleteClears) {
+  gmpADDRESS* h = makeKey(1);
+  ASSERT_TRUE(h);
+  INPBinding bound;
+  bound.SetDevice(manager->GetKeyboard());
+  bound.SetKey(INP8_SC_Q);
+  ASSERT_EQ(gmrHotKeySetBinding(h, 0, &bound), 1);
+  EXPECT_TRUE(ui.menuActions({GM_MENU_LEFT}));
+  for (int32_t back : {GM_MENU_CANCEL, GM_MENU_BACKSPACE}) {
+    SCOPED_TRACE(back);
+    EXPECT_FALSE(ui.menuActions({back}));
+    INPBinding b;
+    ASSERT_EQ(gmrHotKeyGetBinding(h, 0, &b), 1);
+    EXPECT_EQ(b.keyCount, 1);
+  }
+  EXPECT_TRUE(KeyScreen::notified.empty());
+  EXPECT_TRUE(ui.menuActions({GM_MENU_DELETE}));
+  INPBinding b;
+  ASSERT_EQ(gmrHotKeyGetBinding(h, 0, &b), 1);
+  EXPECT_EQ(b.keyCount, 0);
+  EXPECT_EQ(KeyScreen::notified, (std::vector<int32_t>{0}));
 }
 
 // The chosen slot is one for every field; a right click on slot 1 clears it

@@ -123,6 +123,7 @@ class Finish : public ::testing::Test {
         {uint32_t(UI_TEXT_FINISH_HEAD + 3), 0, "LAP"},
         {uint32_t(UI_TEXT_FINISH_HEAD + 4), 0, "SPEED"},
         {uint32_t(UI_TEXT_FINISH_OWN_GAP), 0, "YOU"},
+        {uint32_t(UI_TEXT_STAT_NO_VALUE), 0, "NONE"},
         {uint32_t(UI_TEXT_FINISH_SPEED_UNIT), 0, "KMH"},
         {uint32_t(UI_TEXT_FINISH_PRIZE), 0, "PRIZE"},
         {uint32_t(UI_TEXT_FINISH_TOTAL), 0, "TOTAL"},
@@ -211,30 +212,37 @@ class Finish : public ::testing::Test {
   carCAR_DATA car{};
 };
 
-// Three racers, the player second: the places 1..3, the names, the race
+// Four racers, the player second: the places 1..4, the names, the race
 // times in m:ss.hh, the gap to the player's 1:05.50 with its sign (ahead
 // "-", behind "+", the player's own text), the best laps (a lap of 600 s or
-// more shows as 599.99, a negative one as 0), the speeds in km/h (m/s x 3.6).
-// The player's row is the selected one. Outside the championship the prize
-// line stays empty.
+// more shows as 599.99, a negative one as 0, a car without a whole lap the
+// "no value" text, not the referee's "none yet" value as a time), the
+// speeds in km/h (m/s x 3.6). The player's row is the selected one. Outside
+// the championship the prize line stays empty.
 TEST_F(Finish, ResultsReadBackForAFinishedRace) {
-  race({{"ANNA", 61.0f, 20.25f, 10.0f}, {"BOB", 65.5f, 700.0f, 5.0f}, {"CARL", 70.0f, -1.0f, 2.5f}}, 1);
+  race({{"ANNA", 61.0f, 20.25f, 10.0f},
+        {"BOB", 65.5f, 700.0f, 5.0f},
+        {"CARL", 70.0f, -1.0f, 2.5f},
+        {"DAN", 71.0f, RACE_NO_TIME, 2.5f}},
+       1);
   gmpDIALOG* d = open();
   ASSERT_TRUE(d);
   ASSERT_EQ(gmrFinishDialog(), d);
   gmpADDRESS* results = item(d, GM_CLASS_TABLE, UI_FINISH_TABLE);
-  ASSERT_EQ(gmrTableGetRowCount(results), 3);
+  ASSERT_EQ(gmrTableGetRowCount(results), 4);
   // 65.5 - 61 = 4.5 s ahead of the player, 70 - 65.5 = 4.5 s behind.
   EXPECT_EQ(rowText(d, 0), "ANNA|1|1:01.00|-0:04.50|0:20.25|36.00 KMH");
   EXPECT_EQ(rowText(d, 1), "BOB|2|1:05.50|YOU|9:59.99|18.00 KMH");
   EXPECT_EQ(rowText(d, 2), "CARL|3|1:10.00|+0:04.50|0:00.00|9.00 KMH");
+  EXPECT_EQ(rowText(d, 3), "DAN|4|1:11.00|+0:05.50|NONE|9.00 KMH");
   EXPECT_EQ(gmrTableGetSel(results), 1);
   // The same as drawn: the header, then the rows (the face column draws no text).
   EXPECT_EQ(drawnText(results),
             "RACERPOSTIMEGAPLAPSPEED"
             "ANNA11:01.00-0:04.500:20.2536.00KMH"
             "BOB21:05.50YOU9:59.9918.00KMH"
-            "CARL31:10.00+0:04.500:00.009.00KMH");
+            "CARL31:10.00+0:04.500:00.009.00KMH"
+            "DAN41:11.00+0:05.50NONE9.00KMH");
   EXPECT_EQ(drawnText(item(d, GM_CLASS_STATIC, UI_FINISH_CASH)), "");
   EXPECT_EQ(drawnText(item(d, GM_CLASS_STATIC, UI_FINISH_TOTAL)), "");
 

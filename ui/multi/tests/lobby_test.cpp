@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "core/framework/vekcfg.h"
 #include "core/framework/vekstr.h"
 #include "engine/font/font.h"
+#include "engine/r2d/r2d.h"
 #include "game/gm.h"
 #include "services/net/net.h"
 #include "testing/gnetfake.h"
@@ -230,6 +232,29 @@ TEST_F(LobbyScreen, LeavingAsksFirst) {
   EXPECT_EQ(gmpGetTopDialog(), root);
   EXPECT_EQ(net.sessionEnds, 1);
   EXPECT_EQ(gmRaceNet_GetNumPlayers(), 0);
+}
+
+// The chat page's scroll bar stands where its layout keys put it on the
+// reference screen (left and width over its height) whatever the display's
+// size: at 1024 x 768 too, beside the chat, not over it.
+TEST_F(LobbyScreen, TheChatsScrollBarStandsWhereItsKeysSayAtEverySize) {
+  int32_t left = 0, width = 0;
+  ASSERT_TRUE(vekCfgGetInt(VEKCFG_SESSION, UI_LOBBY_CHAT_SECTION, UI_KEY_SCROLL_LEFT_SHIFT, &left));
+  ASSERT_TRUE(vekCfgGetInt(VEKCFG_SESSION, UI_LOBBY_CHAT_SECTION, UI_KEY_SCROLL_WIDHT, &width));
+  for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{640, 480}}) {
+    SCOPED_TRACE(w);
+    r2dSetScreenSize(w, h);
+    gmpDIALOG* d = open(GM_MODE_NET_SERVER);
+    ASSERT_TRUE(d);
+    notify(d, button(d, UI_LOBBY_TAB_CHAT));
+    const gmpADDRESS* bar = gmpDlgFindItem(d, GM_CLASS_SCROLLBAR, UI_LOBBY_CHAT_SCROLL);
+    ASSERT_TRUE(bar);
+    EXPECT_NEAR(bar->rect.x0, float(left) / UI_LAYOUT_REF_H, 1e-5);
+    EXPECT_NEAR(bar->rect.x1, float(left + width) / UI_LAYOUT_REF_H, 1e-5);
+    while (gmpGetTopDialog() && gmpGetTopDialog() != root) gmpPopDialog(gmpGetTopDialog(), 1, 1, 0);
+    gmRaceNet_FreeDataBlocks();
+    ASSERT_EQ(gmRaceNet_CreateDataBlocks(), 1);
+  }
 }
 
 // The session ended: whatever lies over the lobby goes, the notice says why

@@ -53,6 +53,27 @@ TEST_F(ControlsPages, APadNotConnectedShowsNoneAndIsForgotten) {
   EXPECT_EQ(inputInt("KbdJoy1"), 1);
 }
 
+// A player with a pad kind but no pad's name drives with the keyboard (the
+// kind's default is a pad kind): the page says so, its pad list takes no
+// focus, and leaving stores the keyboard; a named pad keeps its kind.
+TEST_F(ControlsPages, APlayerWithoutAPadIsShownTheKeyboard) {
+  const struct {
+    int32_t kind;
+    const char* name;
+    int32_t shown;
+  } cases[] = {{1, "", 0}, {2, "", 0}, {0, "pad", 0}, {1, "pad", 1}, {2, "pad", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " name " << c.name);
+    setInput("KbdJoy1", c.kind);
+    setInput("Joy1Name", c.name);
+    ASSERT_TRUE(openTab(1));
+    EXPECT_EQ(gmrEnumGetCurrent(item(GM_CLASS_ENUM, UI_OPT_CONTROL_KIND)), c.shown);
+    EXPECT_EQ(focusable(GM_CLASS_ENUM, UI_OPT_CONTROL_PAD), c.shown != 0);
+    gmpPopDialog(screen, 1, 1, 0);
+    EXPECT_EQ(inputInt("KbdJoy1"), c.shown);
+  }
+}
+
 // Both players name "pad": player 1 shows the first pad, player 2 the
 // second; the pads' lists hold "none" and both; leaving stores the device's
 // own name and the sliders.
