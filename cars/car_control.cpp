@@ -325,13 +325,14 @@ void carApplyPushImpulse(carCAR_DATA* car, const r3dV* from, float horizontalImp
   if (car->kind == carKIND_AI) carAILeaveFollowedPath(car);
 }
 
-void carApplyPushImpulseNet(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse) {
+void carApplyPushImpulseNet(carCAR_DATA* car, scnINSTANCE* pusher, const r3dV* from, float horizontalImpulse,
+                            float verticalImpulse) {
   carSTATE_VEC saved;
   carGetState(car, &saved);
   const r3dV lin0 = car->body.momentum, ang0 = car->body.angularMomentum;
   pushImpulse(car, from, horizontalImpulse, verticalImpulse);
   const r3dV dLin = sub(car->body.momentum, lin0), dAng = sub(car->body.angularMomentum, ang0);
-  gmNet().carNetSendImpulse(nullptr, car, &dLin, &dAng);
+  gmNet().carNetSendImpulse(pusher, car, &dLin, &dAng);
   carSetState(car, &saved);
 }
 

@@ -62,9 +62,16 @@ constexpr float kFadeMax = 2000000.0f;
 constexpr float kShortQuat = 0.01f;
 
 // A contact partner is fresh (its next impulse ignored) below 0.2 s, and
-// its entry may be taken by another after 1 s.
+// its entry may be taken by another after 1 s (by the oldest once all are
+// kept, when that one is no longer fresh).
 constexpr float kContactFresh = 0.2f;
 constexpr float kContactStale = 1.0f;
+// An impulse comes from a contact: on this machine the two objects' centres
+// lie within the contact's reach, give or take how far each may have moved
+// while the sender saw it (its speed over the time a remote object is seen
+// late).
+constexpr float kContactReach = 4.0f;
+constexpr float kSeenLate = 0.5f;
 
 // ---- internal functions ----------------------------------------------------
 
@@ -100,6 +107,25 @@ bool recentContact(const carNET_BLOCK& n, uint32_t classId, int32_t number) {
   for (int32_t i = 0; i < contactCount(n); ++i)
     if (n.contacts[i].classId == classId && n.contacts[i].number == number) return n.contactAge[i] < kContactFresh;
   return false;
+}
+
+float speedOf(const scnINSTANCE* object) {
+  const carCAR_DATA* car = carOf(const_cast<scnINSTANCE*>(object));
+  return car ? len(car->body.velocity) : 0.0f;
+}
+
+// The object the impulse names is here and touches the car, as far as this
+// machine can tell.
+bool withinReach(const carCAR_DATA* car, uint32_t otherClass, int32_t otherNumber) {
+  const scnINSTANCE* self = car->gameObject;
+  const scnINSTANCE* other = gmFindInstance(otherClass, otherNumber);
+  if (!self || !other || other == self) return false;
+  r3dV a, b;
+  r3dMGetPos(&self->placement, &a);
+  r3dMGetPos(&other->placement, &b);
+  const float reach = kContactReach + (len(car->body.velocity) + speedOf(other)) * kSeenLate;
+  const r3dV d = sub(a, b);
+  return dot(d, d) <= reach * reach;
 }
 
 // A vector no longer than max; the length in double, as a finite float
@@ -323,12 +349,27 @@ void carNetReceiveImpulse(carCAR_DATA* car, const gmnRECV_REC* message) {
     refused(car, "an impulse naming a car its sender does not drive");
     return;
   }
+  // The world's objects are the host's (a client's replicas only follow
+  // its snapshots): only the host pushes with one.
+  if (m.otherClass != CAR_CLASS_ID && !gmNet().gmnPlayerIsHost(message->player)) {
+    refused(car, "an impulse naming a world object from a player who does not host");
+    return;
+  }
+  if (!withinReach(car, m.otherClass, m.otherNumber)) {
+    refused(car, "an impulse from an object out of reach");
+    return;
+  }
   if (recentContact(car->net, m.otherClass, m.otherNumber)) return;
+  // The 0.2 s guard holds for every pair: an impulse whose pair cannot be
+  // remembered is not taken.
+  if (!carNetRememberContact(&car->net, m.otherClass, m.otherNumber)) {
+    refused(car, "an impulse beyond the contacts a car keeps");
+    return;
+  }
   const carIMPULSE_PARAMS* limits = carGetImpulseParams();
   const r3dV linear = clampLength(m.linear, limits->maxImpLinear * car->body.mass);
   const r3dV angular = clampLength(m.angular, limits->maxImpAng);
   rbApplyImpulse(&car->body, &linear, &angular);
-  carNetRememberContact(&car->net, m.otherClass, m.otherNumber);
 }
 
 void carNetReceiveSync(carCAR_DATA* car, const gmnRECV_REC* message) {
@@ -474,21 +515,27 @@ void carNetAgePartners(carCAR_DATA* car, float dt) {
   for (int32_t i = 0; i < contactCount(car->net); ++i) car->net.contactAge[i] += dt;
 }
 
-void carNetRememberContact(carNET_BLOCK* block, uint32_t classId, int32_t number) {
-  if (!block) return;
+int32_t carNetRememberContact(carNET_BLOCK* block, uint32_t classId, int32_t number) {
+  if (!block) return 0;
   int32_t count = contactCount(*block);
   int32_t at = -1;
   for (int32_t i = 0; i < count && at < 0; ++i)
     if (block->contacts[i].classId == classId && block->contacts[i].number == number) at = i;
   for (int32_t i = 0; i < count && at < 0; ++i)
     if (block->contactAge[i] > kContactStale) at = i;
+  if (at < 0 && count < CAR_NET_CONTACTS) at = count++;
   if (at < 0) {
-    if (count >= CAR_NET_CONTACTS) return;
-    at = count++;
+    // All kept: the oldest goes, unless its guard still holds.
+    int32_t oldest = 0;
+    for (int32_t i = 1; i < count; ++i)
+      if (block->contactAge[i] > block->contactAge[oldest]) oldest = i;
+    if (!(block->contactAge[oldest] >= kContactFresh)) return 0;
+    at = oldest;
   }
   block->contactCount = count;
   block->contacts[at] = carNET_CONTACT_KEY{classId, number};
   block->contactAge[at] = 0.0f;
+  return 1;
 }
 
 void carNetInstall() {

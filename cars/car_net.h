@@ -51,8 +51,11 @@ int32_t carNetPlayerAddress(const gmRaceNet_PLAYER* lobbyRecord);
 int32_t carNetSenderId(const gmnRECV_REC* message);
 // A network car's state from its player into its history.
 void carNetReceiveState(carCAR_DATA* car, const gmnRECV_REC* message);
-// An impulse for the local player's car, applied (clamped) unless the same
-// object pushed it within 0.2 s.
+// An impulse for the local player's car, applied (clamped) when the object
+// it names is here within contact reach of the car and did not push it
+// within 0.2 s (a pair the car cannot remember any more is refused); a car
+// pushes only from the player who drives it, a world object only from the
+// session's host.
 void carNetReceiveImpulse(carCAR_DATA* car, const gmnRECV_REC* message);
 // A best lap of a network car from its player, into the race.
 void carNetReceiveSync(carCAR_DATA* car, const gmnRECV_REC* message);
@@ -75,5 +78,7 @@ void carNetInstall();
 
 // An object (class id, address number) whose impulse the car took or sent:
 // its entry renewed, else the first older than 1 s taken, else one added
-// while fewer than CAR_NET_CONTACTS are kept.
-void carNetRememberContact(carNET_BLOCK* block, uint32_t classId, int32_t number);
+// while fewer than CAR_NET_CONTACTS are kept, else the oldest taken when
+// its 0.2 s are over. 1, or 0 when every entry is still fresh (nothing
+// changes).
+int32_t carNetRememberContact(carNET_BLOCK* block, uint32_t classId, int32_t number);

@@ -69,8 +69,11 @@ void carMarkContact(carCAR_DATA* car);
 // a ram by local player 0 (the player's boost reward).
 void carOpenHitWindow(carCAR_DATA* car, float seconds);
 void carApplyPushImpulse(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse);
-// The same push sent to the car's owner; the local copy stays as it was.
-void carApplyPushImpulseNet(carCAR_DATA* car, const r3dV* from, float horizontalImpulse, float verticalImpulse);
+// The same push by `pusher` (the object that pushed, named to the car's
+// owner, which takes it only from an object near its car) sent to the
+// car's owner; the local copy stays as it was.
+void carApplyPushImpulseNet(carCAR_DATA* car, scnINSTANCE* pusher, const r3dV* from, float horizontalImpulse,
+                            float verticalImpulse);
 // An inhabitant holds the car (its physics wait), places it by a matrix each
 // frame, and lets it go with a velocity (null: as it is).
 void carHoldStart(carCAR_DATA* car);

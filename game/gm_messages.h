@@ -260,6 +260,10 @@ constexpr uint32_t GM_NET_ID_START = 9;
 // The host's base delay of the timed start: the window within which every
 // machine's start message must arrive for all to start together.
 constexpr int32_t GM_NET_START_DELAY_MS = 1000;
+// The longest a timed command of the host (the start, race again, back)
+// makes a machine wait, on the host that computes it and on every receiver:
+// a later one is a fault or a forgery, not a wait.
+constexpr int32_t GM_NET_DELAY_MAX_MS = 10000;
 constexpr gmpMSG<const gmnRECV_REC> GMR_NET_SYNCSTART{1008};
 // The host's timed commands to every player: race again and back to the
 // screens of the mode. With the received record (a body {delay ms, value},

@@ -366,6 +366,7 @@ p8Result Play8Fake::Flush() {
 }
 
 p8Result Play8Fake::SimulateCut(uint16_t) { return P8_ERR_UNSUPPORTED; }
+p8Result Play8Fake::SendProtocolBytes(const void*, uint32_t) { return P8_ERR_UNSUPPORTED; }
 
 // ---- the factory -------------------------------------------------------------
 

@@ -143,7 +143,8 @@ class Play8Fake final : public p8Peer {
   void GetStats(p8Stats* stats) override;
   p8Result SetSendInterval(uint32_t ms) override;
   p8Result Flush() override;
-  p8Result SimulateCut(uint16_t port) override;  // P8_ERR_UNSUPPORTED: no wire to cut
+  p8Result SimulateCut(uint16_t port) override;                           // P8_ERR_UNSUPPORTED: no wire to cut
+  p8Result SendProtocolBytes(const void* bytes, uint32_t size) override;  // P8_ERR_UNSUPPORTED: no wire
 
  private:
   mutable std::mutex mutex_;

@@ -1,14 +1,14 @@
 // The network race's upstream: a race of six machines (one host, five
 // clients, each a process of this program) on 127.0.0.1 at bandwidth level
 // 2, the lowest that admits six, with the closed-loop driver's inputs, one
-// lap of the beach. Each machine's upstream over its race (from its start to
-// its own finish) is ENet's counters plus 28 bytes a datagram for the IP and
-// UDP headers; the host's relays of its clients' messages are counted apart.
-// Goal: every client at or under 4000 bytes a second (a 56 kbit/s modem's
-// budget), and the host at or under 4000 on each client's link: in a star
-// the host forwards every car, so its total is five links' worth, and a
-// link's share is the total over the clients. The baseline in the same run
-// is the same race of two machines.
+// lap of the beach. Each link is measured on the wire over the race (from
+// its start to the machine's own finish) as ENet's counters plus 28 bytes a
+// datagram for the IP and UDP headers: a client's upstream as it sent it,
+// the host's downstream to each client as that client received it (no loss
+// is simulated); the host's relays of its clients' messages are counted
+// apart. Budget: the host at or under 3800 bytes a second on each client's
+// link (inside a 56 kbit/s modem's 4000), every client at or under 1300.
+// The baseline in the same run is the same race of two machines.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr double kGoal = 4000.0;  // bytes a second
+constexpr double kDownBudget = 3800.0, kUpBudget = 1300.0;  // bytes a second a link
 
 double number(const netrace::MachineOutcome& m, const char* key) {
   const auto it = m.report.find(key);
@@ -45,22 +45,27 @@ void BM_NetworkRace(benchmark::State& state, int32_t players) {
   }
   const netrace::MachineOutcome& host = outcome.machines[0];
   const double hostUp = number(host, "up_rate"), relayed = number(host, "relayed_rate");
-  const double perLink = hostUp / (players - 1);
-  double clientMax = 0;
+  double downMax = 0, upMax = 0;
   for (size_t slot = 1; slot < outcome.machines.size(); ++slot) {
-    const double up = number(outcome.machines[slot], "up_rate");
-    state.counters["client" + std::to_string(slot) + "_up_Bps"] = up;
-    clientMax = up > clientMax ? up : clientMax;
+    const double up = number(outcome.machines[slot], "up_rate"),
+                 down = number(outcome.machines[slot], "down_rate");
+    state.counters["link" + std::to_string(slot) + "_down_Bps"] = down;
+    state.counters["link" + std::to_string(slot) + "_up_Bps"] = up;
+    std::fprintf(stderr,
+                 "link host -> client %zu: %.0f B/s (budget %.0f); client %zu -> host: %.0f B/s (budget %.0f)\n",
+                 slot, down, kDownBudget, slot, up, kUpBudget);
+    downMax = down > downMax ? down : downMax;
+    upMax = up > upMax ? up : upMax;
   }
   state.counters["host_up_Bps"] = hostUp;
   state.counters["host_relayed_Bps"] = relayed;
   state.counters["host_own_Bps"] = hostUp - relayed;
-  state.counters["host_per_link_Bps"] = perLink;
-  state.counters["client_max_up_Bps"] = clientMax;
+  state.counters["link_down_max_Bps"] = downMax;
+  state.counters["link_up_max_Bps"] = upMax;
   state.counters["race_s"] = number(host, "up_seconds");
-  char label[128];
-  std::snprintf(label, sizeof label, "goal <= %.0f B/s: clients %s, host a link %s", kGoal,
-                clientMax <= kGoal ? "met" : "missed", perLink <= kGoal ? "met" : "missed");
+  char label[160];
+  std::snprintf(label, sizeof label, "links host->client <= %.0f B/s %s, client->host <= %.0f B/s %s", kDownBudget,
+                downMax <= kDownBudget ? "met" : "missed", kUpBudget, upMax <= kUpBudget ? "met" : "missed");
   state.SetLabel(label);
 }
 BENCHMARK_CAPTURE(BM_NetworkRace, two_players_baseline, 2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

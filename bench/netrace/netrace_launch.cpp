@@ -40,6 +40,7 @@ constexpr double kGrace = 30.0;        // s past the machines' own bound before 
 constexpr int32_t kRaceFinished = 2;   // the race table's state of a finished car
 // Every machine's lines, and the notices of a race, fit the chat's history.
 constexpr int32_t kMaxChatLines = 12;
+constexpr int32_t kMaxRaces = 3;
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -75,6 +76,47 @@ void checkStart(const RaceOutcome& outcome, std::ostringstream& out) {
     if (std::fabs(start - hostStart) > window + late)
       out << "machine " << slot << ": started " << start - hostStart << " s from the host (its start message "
           << heard - hostHeard << " s after the host's); ";
+  }
+}
+
+// Every race after the first: the host's race again restarted every
+// machine's race together, within the window its timed command gives (the
+// host's restart less a message late by the loss, as its arrival says), a
+// delay of at most the timed commands' bound; every machine finished every
+// race.
+void checkAgain(const LaunchOptions& o, const RaceOutcome& outcome, std::ostringstream& out) {
+  const double window = GM_NET_START_DELAY_MS / 1000.0;
+  const MachineOutcome& host = outcome.machines[0];
+  const double hostHeard = value(host, "again_heard"), hostRestart = value(host, "restart_clock");
+  for (size_t slot = 0; slot < outcome.machines.size(); ++slot) {
+    const MachineOutcome& m = outcome.machines[slot];
+    const std::string who = "machine " + std::to_string(slot) + ": ";
+    if (value(m, "races_done") != o.races)
+      out << who << reportValue(m.report, "races_done") << " races finished; ";
+    const double heard = value(m, "again_heard"), restart = value(m, "restart_clock");
+    const double delay = value(m, "again_delay");
+    if (heard < 0 || restart < 0 || hostHeard < 0 || hostRestart < 0) {
+      out << who << "no race again heard, or no restart; ";
+      continue;
+    }
+    if (delay < 0 || delay > GM_NET_DELAY_MAX_MS) out << who << "a race again delay of " << delay << " ms; ";
+    const double late = std::max(0.0, heard - hostHeard - window);
+    if (std::fabs(restart - hostRestart) > window + late)
+      out << who << "restarted " << restart - hostRestart << " s from the host; ";
+  }
+}
+
+// Every link within the budget over the first race: what each client sent
+// the host, and what the host sent each client (as the client received it;
+// no loss is simulated when the budget is checked).
+void checkBudget(const LaunchOptions& o, const RaceOutcome& outcome, std::ostringstream& out) {
+  for (size_t slot = 1; slot < outcome.machines.size(); ++slot) {
+    const MachineOutcome& m = outcome.machines[slot];
+    const double up = value(m, "up_rate"), down = value(m, "down_rate");
+    if (up <= 0 || down <= 0) out << "machine " << slot << ": no upstream or downstream measured; ";
+    if (up > o.budget) out << "client " << slot << " sent " << up << " B/s, over " << o.budget << "; ";
+    if (down > o.budget)
+      out << "the host sent client " << slot << " " << down << " B/s, over " << o.budget << "; ";
   }
 }
 
@@ -268,6 +310,7 @@ RaceOutcome launchRace(const std::string& program, const LaunchOptions& o) {
                                            "chat=" + std::to_string(o.chatLines),
                                            "cut=" + (o.cut > 0 ? cutFile(outcome) : std::string()),
                                            "seconds=" + std::to_string(o.seconds),
+                                           "races=" + std::to_string(o.races),
                                            "home=" + home,
                                            "report=" + home + "/report.txt"};
     pids[slot] = drovak::testing::spawnLogged(program, args, home + "/output.txt");
@@ -378,6 +421,8 @@ bool checkRace(const LaunchOptions& o, const RaceOutcome& outcome, std::string* 
       checkConvergence(o, outcome, numberOf, out);
     checkChat(o, outcome, out);
     checkResults(o, outcome, killedCar, out);
+    if (o.races > 1) checkAgain(o, outcome, out);
+    if (o.budget > 0) checkBudget(o, outcome, out);
   }
   if (o.cut > 0) checkCut(o, outcome, out);
   *why = out.str();
@@ -396,9 +441,9 @@ std::string describeRace(const RaceOutcome& outcome) {
                                     : "?")
         << ", phase " << reportValue(r, "phase") << ", finished " << reportValue(r, "finished") << " place "
         << reportValue(r, "place") << " in " << reportValue(r, "race_time") << " s, upstream "
-        << reportValue(r, "up_rate") << " B/s (relayed " << reportValue(r, "relayed_rate") << ") over "
-        << reportValue(r, "up_seconds") << " s, left " << reportValue(r, "players_left") << ", number "
-        << reportValue(r, "number") << ", cars";
+        << reportValue(r, "up_rate") << " B/s (relayed " << reportValue(r, "relayed_rate") << "), downstream "
+        << reportValue(r, "down_rate") << " B/s over " << reportValue(r, "up_seconds") << " s, left "
+        << reportValue(r, "players_left") << ", number " << reportValue(r, "number") << ", cars";
     for (size_t car = 0; car < outcome.machines.size(); ++car)
       out << " [" << reportValue(r, "car" + std::to_string(car)) << "]";
     if (!reportValue(r, "failure").empty()) out << ", failure: " << reportValue(r, "failure");
@@ -428,6 +473,7 @@ bool parseProcessArgs(int argc, char** argv, ProcessOptions* o) {
     else if (k == "chat") o->chatLines = number();
     else if (k == "cut") o->cutFile = v;
     else if (k == "seconds") o->seconds = number();
+    else if (k == "races") o->races = number();
     else if (k == "home") o->home = v;
     else if (k == "report") o->report = v;
     else return false;
@@ -435,7 +481,7 @@ bool parseProcessArgs(int argc, char** argv, ProcessOptions* o) {
   return !o->home.empty() && !o->report.empty() && o->players >= 2 && o->players <= 6 && o->room >= 0 &&
          o->players + o->room <= 6 && o->slot >= 0 && o->slot < o->players && o->port > 0 && o->port <= 65535 &&
          o->loss >= 0.0f && o->loss < 1.0f && o->jitterMs >= 0 && o->jitterMs <= o->delayMs && o->chatLines >= 0 &&
-         o->chatLines <= kMaxChatLines;
+         o->chatLines <= kMaxChatLines && o->races >= 1 && o->races <= kMaxRaces;
 }
 
 bool parseLaunchArgs(int argc, char** argv, LaunchOptions* o) {
@@ -453,11 +499,14 @@ bool parseLaunchArgs(int argc, char** argv, LaunchOptions* o) {
     else if (k == "--cut") o->cut = number();
     else if (k == "--chat") o->chatLines = number();
     else if (k == "--seconds") o->seconds = number();
+    else if (k == "--races") o->races = number();
+    else if (k == "--budget") o->budget = std::strtod(v, nullptr);
     else return false;
   }
   return argc % 2 == 0 && o->players >= 2 && o->players <= 6 && o->kill < o->players && o->cut < o->players &&
          (o->kill < 0 || o->cut < 0) && o->loss >= 0.0f && o->loss < 1.0f && o->jitterMs >= 0 &&
-         o->jitterMs <= o->delayMs && o->chatLines >= 0 && o->chatLines <= kMaxChatLines;
+         o->jitterMs <= o->delayMs && o->chatLines >= 0 && o->chatLines <= kMaxChatLines && o->races >= 1 &&
+         o->races <= kMaxRaces;
 }
 
 }  // namespace netrace

@@ -40,6 +40,11 @@ struct LaunchOptions {
   double cutAfter = 3.0;   // s after it reported its race's start
   int32_t chatLines = 0;   // each machine's numbered chat lines
   int32_t seconds = 90;    // each machine's bound
+  // Bytes a second no link may pass on the wire (0: none checked): each
+  // client's upstream, and the host's to each client as that client
+  // receives it.
+  double budget = 0;
+  int32_t races = 1;  // the host's finish screen races again until this many are run
 };
 
 // What one machine reported (key=value), and how its process ended.
@@ -71,7 +76,7 @@ struct ProcessOptions;
 bool parseProcessArgs(int argc, char** argv, ProcessOptions* out);
 // The launcher's from `--race` arguments (--players n, --loss f, --delay ms,
 // --jitter ms, --kill slot, --cut slot, --chat n, --laps n, --bps n,
-// --seconds s).
+// --seconds s, --races n, --budget B/s).
 bool parseLaunchArgs(int argc, char** argv, LaunchOptions* out);
 
 }  // namespace netrace

@@ -25,7 +25,7 @@ namespace {
 constexpr uint32_t kClass = 'NRLB';
 constexpr int32_t kPriority = 50;
 // What the address hears of the race: the game's own receivers get the same.
-constexpr gmpMSG<const gmnRECV_REC> kHeardStart{'NRst'}, kHeardChat{'NRch'};
+constexpr gmpMSG<const gmnRECV_REC> kHeardStart{'NRst'}, kHeardChat{'NRch'}, kHeardAgain{'NRag'};
 
 struct Seat {
   LobbyOptions options;
@@ -91,12 +91,25 @@ int32_t hear(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrInt us
     case GMR_NET_PLAYER_LEFT: ++g.left; return 1;
     case kHeardStart: {
       const gmnRECV_REC* r = kHeardStart.read(param);
-      if (g.heard.startHeard < 0 && r && r->payload && r->size >= 4) {
+      if (g.heard.startHeard < 0 && r && r->payload && r->size >= 4 && gmNet().gmnPlayerIsHost(r->player)) {
         g.heard.startHeard = now();
         g.heard.startDelayMs = static_cast<int32_t>(leGet32(r->payload));
       }
       return 1;
     }
+    case kHeardAgain: {
+      // The host's: a rogue's forged race again is no race again.
+      const gmnRECV_REC* r = kHeardAgain.read(param);
+      if (r && r->payload && r->size >= 4 && gmNet().gmnPlayerIsHost(r->player)) {
+        g.heard.againHeard = now();
+        g.heard.againDelayMs = static_cast<int32_t>(leGet32(r->payload));
+      }
+      return 1;
+    }
+    case GM_RACE_RESTART.number:
+      ++g.heard.restarts;
+      g.heard.restartClock = now();
+      return 1;
     case kHeardChat: {
       const gmnRECV_REC* r = kHeardChat.read(param);
       gmrCHATMSG line{};
@@ -192,6 +205,7 @@ void lobbyClose() {
 
 bool lobbyHearRace() {
   return g.address && gmNet().gmnRegisterMsg(static_cast<int32_t>(GM_NET_ID_START), kHeardStart, g.address) &&
+         gmNet().gmnRegisterMsg(GM_NET_ID_RACE_AGAIN, kHeardAgain, g.address) &&
          gmNet().gmnRegisterMsg(GM_NET_ID_CHAT, kHeardChat, g.address);
 }
 

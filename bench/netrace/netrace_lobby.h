@@ -51,6 +51,10 @@ bool lobbyHearRace();
 struct RaceHeard {
   double startHeard = -1;  // the timed start arrived (-1: not yet)
   int32_t startDelayMs = -1;
+  double againHeard = -1;  // the host's race again arrived (-1: not yet; its last)
+  int32_t againDelayMs = -1;
+  int32_t restarts = 0;  // the race restarted (GM_RACE_RESTART)
+  double restartClock = -1;
   std::vector<std::string> chat;  // each record's text as read (empty: a record that did not read)
 };
 const RaceHeard& lobbyHeard();

@@ -1,7 +1,7 @@
 // The race harness program: `--process key=value ...` runs one machine of a
 // network race (netrace_process.h); `--race [--players n] [--loss f]
 // [--delay ms] [--jitter ms] [--kill slot] [--cut slot] [--chat n] [--laps n]
-// [--bps n] [--seconds s]` runs a race
+// [--bps n] [--seconds s] [--races n] [--budget B/s]` runs a race
 // of that many machines, each a process of this program, prints a line a
 // machine and answers 0 when the race ended as it should (netrace_launch.h):
 // the CTest runs of lossy links, of a client killed and of a link cut
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--race") != 0 || !netrace::parseLaunchArgs(argc - 2, argv + 2, &o)) {
     std::fprintf(stderr,
                  "usage: %s --race [--players n] [--loss f] [--delay ms] [--jitter ms] [--kill slot] "
-                 "[--cut slot] [--chat n] [--laps n] [--bps n] [--seconds s]\n",
+                 "[--cut slot] [--chat n] [--laps n] [--bps n] [--seconds s] [--races n] [--budget B/s]\n",
                  argv[0]);
     return 2;
   }

@@ -4,6 +4,7 @@
 // the race and the network library's test face (the peer's wire counters).
 #include "bench/netrace/netrace_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,9 @@
 #include "testing/racedriver.h"
 #include "ui/chat/ui_chat.h"
 #include "ui/controls/ui_controls.h"
+#include "ui/frame/ui_frame.h"
 #include "ui/lobby/ui_lobby.h"
+#include "ui/multi/ui_multi_lobby.h"
 #include "ui/race/ui_race.h"
 
 namespace netrace {
@@ -50,16 +53,20 @@ constexpr double kStagger = 0.8;       // s between the race numbers' leaving th
 constexpr double kChatFirst = 1.0;     // s after the start, the first chat line
 constexpr double kChatEvery = 0.4;     // s between two chat lines
 constexpr double kSampleEvery = 0.25;  // s between two samples of every car's place
+constexpr double kReportEvery = 0.5;   // s between two reports of what the machine holds
 // After the session was lost: the HUD's notice has a few frames to come up.
 constexpr double kNoticeWait = 2.0;
+// The host looks at the finish screen a while before it races again.
+constexpr double kFinishLook = 1.0;
 #define NETRACE_SERVER "127.0.0.1"
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // This machine's wire so far: ENet's counters, 28 bytes of IP and UDP
-// headers a datagram, and of them the host's relays.
+// headers a datagram, and of them the host's relays; and what it received
+// the same way (a client's: the host's link to it).
 struct Wire {
-  double bytes = 0, datagrams = 0, relayed = 0;
+  double bytes = 0, datagrams = 0, relayed = 0, received = 0;
 };
 Wire wire() {
   Wire w;
@@ -68,7 +75,25 @@ Wire wire() {
   w.bytes = static_cast<double>(s.bytesSent) + 28.0 * static_cast<double>(s.datagramsSent);
   w.datagrams = static_cast<double>(s.datagramsSent);
   w.relayed = static_cast<double>(s.bytesRelayed);
+  w.received = static_cast<double>(s.bytesReceived) + 28.0 * static_cast<double>(s.datagramsReceived);
   return w;
+}
+
+// The finish overlay of a network race standing on top, and its button
+// clicked (a mouse press in its middle, as a player's); false while either
+// is not there.
+gmpDIALOG* finishOverlay() {
+  gmpDIALOG* d = gmpGetTopDialog();
+  const gmrFRAME* f = gmrFrameOf(d);
+  return f && f->screen == gmUI().scrNetFinish && f->shown && !f->pendingMessage ? d : nullptr;
+}
+bool clickFinishButton(int32_t id) {
+  gmpDIALOG* d = finishOverlay();
+  gmpADDRESS* a = d ? gmpDlgFindItem(d, GM_CLASS_MSGBOX_BUTTON, id) : nullptr;
+  if (!a) return false;
+  const float at[2] = {(a->rect.x0 + a->rect.x1) * 0.5f, (a->rect.y0 + a->rect.y1) * 0.5f};
+  gmpSend(a, GM_MSG_LEFT_DOWN, at, nullptr);
+  return true;
 }
 
 // Every car's place at a moment of the shared clock.
@@ -99,6 +124,9 @@ class Machine {
 
  private:
   void Menus();
+  void RaceLoading();
+  bool Restarted();
+  bool RaceAgain();
   void Session();
   void Gather();
   void Race(inp8Script& keyboard);
@@ -109,7 +137,7 @@ class Machine {
   void Look();
   bool EveryCarInTheRaceFinished() const;
   void Close(const char* why);
-  void Report(const char* phase, const drovak::testing::GameRun* run = nullptr) const;
+  void Report(const char* phase, const drovak::testing::GameRun* run = nullptr);
 
   ProcessOptions o_;
   std::string name_;
@@ -135,6 +163,13 @@ class Machine {
   double cutClock_ = -1, lostClock_ = -1;
   bool lostBox_ = false;
   std::string lostNotice_;
+  int32_t racesDone_ = 0;  // races this machine finished
+  int32_t restartsSeen_ = 0;
+  bool againPressed_ = false;
+  double firstStartAt_ = -1;
+  std::string lastPhase_ = NETRACE_PHASE_MENUS;
+  double nextReport_ = 0;
+  float maxRise_ = 0;  // the own car's fastest climb in the race (m/s)
 };
 
 // ---- internal functions ----------------------------------------------------
@@ -144,6 +179,11 @@ void Machine::Frame(inp8Script& keyboard) {
   // cost would run faster than the frame clock's millisecond measures.
   if (gmGetFrameLimit() != kFramesPerSecond) gmSetFrameLimit(kFramesPerSecond);
   if (phase_ == Phase::kClosed) return;
+  // The report is read while the machine runs: what it holds now.
+  if (now() >= nextReport_) {
+    nextReport_ = now() + kReportEvery;
+    Report(lastPhase_.c_str());
+  }
   if (now() - t0_ > o_.seconds) {
     failure_ = "the run's bound passed";
     Close("bound");
@@ -222,7 +262,10 @@ void Machine::Gather() {
     Close("the session ended");
     return;
   }
-  if (!lobbyFrame()) return;
+  if (lobbyFrame()) RaceLoading();
+}
+
+void Machine::RaceLoading() {
   if (!lobbyHearRace()) {
     failure_ = "the race's net messages cannot be heard";
     Close("lobby");
@@ -233,7 +276,33 @@ void Machine::Gather() {
   Report(NETRACE_PHASE_LOADING);
 }
 
+// The host's race again heard (the race table set back, no car finished):
+// every machine takes the restart as a new race. True when it did.
+bool Machine::Restarted() {
+  const RaceHeard& heard = lobbyHeard();
+  if (heard.restarts <= restartsSeen_) return false;
+  restartsSeen_ = heard.restarts;
+  started_ = finished_ = againPressed_ = false;
+  allFinishedAt_ = -1;
+  cars_.clear();
+  driver_.reset();  // one driver at a time
+  driver_ = std::make_unique<drovak::testing::RaceDriver>(kNoGiveUp, kStep);
+  Report(NETRACE_PHASE_LOADING);
+  return true;
+}
+
+// After a race every car finished, while races are left: the host's finish
+// screen races again (a click on its button once it stood a while). True
+// while it waits.
+bool Machine::RaceAgain() {
+  if (racesDone_ >= o_.races) return false;
+  if (o_.host && !againPressed_ && finishOverlay() && now() - allFinishedAt_ > kFinishLook)
+    againPressed_ = clickFinishButton(UI_NETFINISH_AGAIN);
+  return true;
+}
+
 void Machine::Race(inp8Script& keyboard) {
+  if (Restarted()) return;
   // Every closed-loop driver follows the road's middle: each car leaves a
   // little after the one before, so the field strings out instead of piling
   // up in the first bend.
@@ -245,11 +314,16 @@ void Machine::Race(inp8Script& keyboard) {
   if (!started_ && !driver_->events().empty()) {
     started_ = true;
     startAt_ = now();
-    startWire_ = wire();
+    if (firstStartAt_ < 0) {
+      firstStartAt_ = startAt_;
+      startWire_ = wire();
+    }
     Report(NETRACE_PHASE_RACING);
   }
   const raceCAR_INFO* own =
       driver_->playerCar() && !drovak::testing::gameBusy() ? raceFindEntry(driver_->playerCar()) : nullptr;
+  if (started_ && own)
+    if (const carCAR_DATA* car = carOf(driver_->playerCar())) maxRise_ = std::max(maxRise_, car->body.velocity.y);
   if (started_) {
     Chat();
     SampleCars();
@@ -258,8 +332,12 @@ void Machine::Race(inp8Script& keyboard) {
   }
   if (started_ && !finished_ && own && own->state == RACE_FINISHED) {
     finished_ = true;
-    finishAt_ = now();
-    finishWire_ = wire();
+    if (++racesDone_ == 1) {
+      // The wire is measured over the first race: from its start to this
+      // machine's finish.
+      finishAt_ = now();
+      finishWire_ = wire();
+    }
     place_ = own->finishPlace;
     raceTime_ = own->raceTime;
     Report(NETRACE_PHASE_FINISHED);
@@ -278,6 +356,7 @@ void Machine::Race(inp8Script& keyboard) {
   }
   if (!EveryCarInTheRaceFinished()) return;
   if (allFinishedAt_ < 0) allFinishedAt_ = now();
+  if (RaceAgain()) return;
   // The host serves its clients until they have gone.
   if (o_.host && gmRaceNet_GetNumPlayers() > 1 && now() - allFinishedAt_ < kHostWaitsClients) return;
   if (!o_.host && now() - allFinishedAt_ < kClientLingers) return;
@@ -376,8 +455,8 @@ bool Machine::EveryCarInTheRaceFinished() const {
 
 void Machine::Close(const char* why) {
   if (phase_ == Phase::kRace) Look();
-  // A race cut short is measured to its end.
-  if (started_ && !finished_) {
+  // A first race cut short is measured to its end.
+  if (started_ && !finished_ && racesDone_ == 0) {
     finishWire_ = wire();
     finishAt_ = now();
   }
@@ -388,25 +467,29 @@ void Machine::Close(const char* why) {
 }
 
 // key=value lines, replaced whole.
-void Machine::Report(const char* phase, const drovak::testing::GameRun* run) const {
+void Machine::Report(const char* phase, const drovak::testing::GameRun* run) {
+  lastPhase_ = phase;
   const std::string tmp = o_.report + ".tmp";
   std::FILE* f = std::fopen(tmp.c_str(), "w");
   if (!f) return;
-  const double seconds = started_ && finishAt_ > startAt_ ? finishAt_ - startAt_ : 0.0;
+  const double seconds = firstStartAt_ >= 0 && finishAt_ > firstStartAt_ ? finishAt_ - firstStartAt_ : 0.0;
   const double up = finishWire_.bytes - startWire_.bytes, relayed = finishWire_.relayed - startWire_.relayed;
+  const double down = finishWire_.received - startWire_.received;
   std::fprintf(f, "role=%s\nslot=%d\nnumber=%d\nphase=%s\n", o_.host ? "host" : "client", int(o_.slot),
                int(number_), phase);
   std::fprintf(f, "started=%d\nfinished=%d\nplace=%d\nrace_time=%.3f\n", int(started_), int(finished_),
                int(place_), double(raceTime_));
   std::fprintf(f, "up_seconds=%.3f\nup_bytes=%.0f\nup_datagrams=%.0f\nrelayed_bytes=%.0f\n", seconds, up,
                finishWire_.datagrams - startWire_.datagrams, relayed);
-  std::fprintf(f, "up_rate=%.1f\nrelayed_rate=%.1f\n", seconds > 0 ? up / seconds : 0.0,
-               seconds > 0 ? relayed / seconds : 0.0);
+  std::fprintf(f, "up_rate=%.1f\nrelayed_rate=%.1f\ndown_rate=%.1f\n", seconds > 0 ? up / seconds : 0.0,
+               seconds > 0 ? relayed / seconds : 0.0, seconds > 0 ? down / seconds : 0.0);
+  std::fprintf(f, "races_done=%d\nagain_heard=%.3f\nagain_delay=%d\nrestart_clock=%.3f\nlast_start_clock=%.3f\n",
+               int(racesDone_), lobbyHeard().againHeard, int(lobbyHeard().againDelayMs), lobbyHeard().restartClock,
+               started_ ? startAt_ : -1.0);
   std::fprintf(f, "starts_refused=%d\n", int(lobbyStartsRefused()));
   const RaceHeard& heard = lobbyHeard();
   std::fprintf(f, "port_local=%d\nstart_heard=%.3f\nstart_delay=%d\nstart_clock=%.3f\n",
-               int(netSystemGetLocalPort()), heard.startHeard, int(heard.startDelayMs),
-               started_ ? startAt_ : -1.0);
+               int(netSystemGetLocalPort()), heard.startHeard, int(heard.startDelayMs), firstStartAt_);
   std::fprintf(f, "cut_clock=%.3f\nlost_clock=%.3f\nlost_box=%d\nlost_notice=%s\n", cutClock_, lostClock_,
                int(lostBox_), lostNotice_.c_str());
   // The harness's chat lines heard (the race's own notices apart), by
@@ -427,6 +510,23 @@ void Machine::Report(const char* phase, const drovak::testing::GameRun* run) con
   }
   for (size_t k = 0; k < from.size(); ++k) std::fprintf(f, "chat_from%zu=%s\n", k, from[k].c_str());
   std::fprintf(f, "chat_bad=%d\nchat_sent=%d\n", int(bad), int(chatSent_));
+  // The lobby's players as this machine lists them, and the chat lines it
+  // shows: how many came (the history's serial) and the names they show.
+  std::string players;
+  for (int32_t i = 0; i < gmRaceNet_GetNumPlayers(); ++i)
+    players += (i ? "|" : "") + std::string(gmRaceNet_GetPlayerName(i) ? gmRaceNet_GetPlayerName(i) : "");
+  std::string named;
+  uint32_t serial = 0;
+  for (int32_t i = 0; i < gmrChatHistoryCount(); ++i) {
+    const gmrCHATENTRY* e = gmrChatHistoryGet(i);
+    serial = e->serial + 1;
+    if (e->prefixLength <= 1) continue;
+    const std::string name(e->text, size_t(e->prefixLength - 1));
+    if (("," + named + ",").find("," + name + ",") == std::string::npos)
+      named += (named.empty() ? "" : ",") + name;
+  }
+  std::fprintf(f, "player_count=%d\nplayers=%s\nshown_serial=%u\nshown_named=%s\nmax_rise=%.2f\n",
+               int(gmRaceNet_GetNumPlayers()), players.c_str(), unsigned(serial), named.c_str(), double(maxRise_));
   std::fprintf(f, "players_left=%d\nclosed=%s\nended_reason=%d\nfailure=%s\n", int(lobbyLeftCount()),
                closedWhy_.c_str(), int(lobbyTermReason()), failure_.c_str());
   std::fprintf(f, "cars=%zu\n", cars_.size());

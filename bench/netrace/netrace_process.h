@@ -42,6 +42,9 @@ struct ProcessOptions {
   // client's port (netrace_launch.cpp); the host and that client then drop
   // each other's datagrams. Empty: none.
   std::string cutFile;
+  // Races run: after the first every car finished, the host's finish screen
+  // button races again (everyone follows it), and so on.
+  int32_t races = 1;
   int32_t seconds = 90;  // the bound of the whole run
   std::string home;      // this process's scratch and configuration folder
   std::string report;    // the report file

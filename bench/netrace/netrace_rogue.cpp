@@ -4,6 +4,8 @@
 // data blocks (the blocks are made with the project's own writer).
 #include "bench/netrace/netrace_rogue.h"
 
+#include "bench/netrace/netrace_process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,10 +35,14 @@
 #include "core/le.h"
 #include "game/gm_messages.h"
 #include "game/net/gm_net.h"
+#include "platform/play8/play8_wire.h"
+#include "race/world/collisions/ocol.h"
 #include "services/net/net.h"
 #include "testing/chatbytes.h"
 #include "testing/machines.h"
+#include "ui/chat/ui_chat.h"
 #include "ui/lobby/ui_lobby.h"
+#include "ui/multi/ui_multi_lobby.h"
 
 namespace netrace {
 
@@ -53,7 +59,14 @@ constexpr int kAnswerMs = 5000;       // the tool's answer to a command
 constexpr int kJoinMs = 30000;        // a peer in the session
 constexpr int kPhaseMs = 60000;       // a machine from the lobby to the race
 constexpr int kSettleMs = 400;        // after a group: what was sent has arrived and been handled
-constexpr int kMachineSeconds = 150;  // each game's own bound
+constexpr int kMachineSeconds = 240;  // each game's own bound: two races and the cases
+// An honest car's fastest climb by its own inputs on the beach (its ramps
+// and bumps); a car thrown by a forged impulse climbs at the body's impulse
+// limit, 20 m/s.
+constexpr double kMaxRise = 10.0;
+// Chat lines of a flood: a client's within its share of the host's pool
+// (half of 128 messages waiting), the host's thousands.
+constexpr int kClientFlood = 40, kHostFlood = 2000;
 
 // What a game's output must never hold.
 const char* const kReports[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
@@ -257,13 +270,25 @@ class Suite {
  private:
   void Log(const char* format, ...) VEK_PRINTF(2, 3);
   bool Fail(const std::string& why);
-  Proc* StartGame(const std::string& label, bool host, int slot, int room);
+  Proc* StartGame(const std::string& label, bool host, int slot, int room, int races = 1);
   Proc* StartTool(const std::string& label, const std::vector<std::string>& args);
   bool Group(Proc* tool, const std::string& group, const std::vector<Case>& cases);
   bool Quiet(const std::string& after);
   // No sanitizer report in the game's output so far, running or not.
   bool Clean(Proc* game, const std::string& after);
   bool Phase(Proc* game, const std::string& key, const std::string& value, int ms);
+  // What the cases aim at held on every honest game: its players and their
+  // names, its race's start (none in the lobby; in the race the one it had,
+  // no restart), its car thrown by nothing, no chat line in an honest
+  // player's name.
+  bool Held(const std::string& after);
+  void Started();
+  // The rogue's last case: it is dropped from the session, and what it aimed
+  // at held.
+  bool Dropped(Proc* tool, const std::string& name, const std::string& line);
+  // A flood of chat lines (count in a moment) reached the games' screens at
+  // a few a second.
+  bool FloodHeld(Proc* tool, const std::string& group, int count);
   void Snap();
   bool Unwritten(const std::string& when);
   int Finish(bool ok);
@@ -278,6 +303,11 @@ class Suite {
   std::vector<std::unique_ptr<Proc>> procs_;
   std::vector<Proc*> games_;
   std::map<std::string, Snapshot> snaps_;
+  bool racing_ = false;
+  std::map<std::string, std::string> restartClock_;  // each game's race again, once it raced again
+  bool startExpected_ = false;       // the lobby may start the race (its rogue gone, or the rogue host starts it)
+  std::vector<std::string> honest_;  // the honest games' lobby names
+  std::map<std::string, std::string> startClock_;  // each game's race start, once it raced
   std::string lastCase_ = "(none yet)";
   int cases_ = 0;
   bool failed_ = false;
@@ -298,7 +328,7 @@ bool Suite::Fail(const std::string& why) {
   return false;
 }
 
-Proc* Suite::StartGame(const std::string& label, bool host, int slot, int room) {
+Proc* Suite::StartGame(const std::string& label, bool host, int slot, int room, int races) {
   auto p = std::make_unique<Proc>();
   p->label = label;
   p->home = folder_ + "/" + label;
@@ -311,6 +341,7 @@ Proc* Suite::StartGame(const std::string& label, bool host, int slot, int room) 
                                          "room=" + std::to_string(room),
                                          "port=" + std::to_string(port_),
                                          "seconds=" + std::to_string(kMachineSeconds),
+                                         "races=" + std::to_string(races),
                                          "home=" + p->home,
                                          "report=" + p->home + "/report.txt"};
   p->pid = drovak::testing::spawnLogged(program_, args, p->output);
@@ -365,7 +396,7 @@ bool Suite::Group(Proc* tool, const std::string& group, const std::vector<Case>&
       if (!g->Running()) return Fail(g->label + " ended (status " + std::to_string(g->status) + ")");
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
-  if (!Quiet("group " + group)) return false;
+  if (!Quiet("group " + group) || !Held("group " + group)) return false;
   // No honest peer left the session meanwhile.
   const std::vector<std::string>& lines = tool->Lines();
   for (size_t i = toolFrom; i < lines.size(); ++i)
@@ -383,6 +414,99 @@ bool Suite::Phase(Proc* game, const std::string& key, const std::string& value, 
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return Fail(game->label + " did not reach " + key + "=" + value);
+}
+
+std::string reported(Proc* game, const std::string& key) {
+  return drovak::testing::reportValue(drovak::testing::readMachineReport(game->home + "/report.txt"), key);
+}
+
+// The names of a list "a|b|c" or "a,b".
+std::vector<std::string> split(const std::string& text, char by) {
+  std::vector<std::string> out;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, by)) out.push_back(part);
+  return out;
+}
+
+void Suite::Started() {
+  racing_ = true;
+  for (Proc* g : games_) startClock_[g->label] = reported(g, "start_clock");
+}
+
+bool Suite::Held(const std::string& after) {
+  // The reports are written twice a second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  for (Proc* g : games_) {
+    const auto r = drovak::testing::readMachineReport(g->home + "/report.txt");
+    const auto value = [&](const char* key) { return drovak::testing::reportValue(r, key); };
+    const std::vector<std::string> players = split(value("players"), '|');
+    for (const std::string& honest : honest_)
+      if (std::count(players.begin(), players.end(), honest) != 1)
+        return Fail(g->label + " lists the players [" + value("players") + "] after " + after);
+    for (const std::string& named : split(value("shown_named"), ','))
+      for (const std::string& honest : honest_)
+        if (named == honest) return Fail(g->label + " shows a chat line in " + named + "'s name after " + after);
+    if (!racing_) {
+      if (!startExpected_ && (value("started") != "0" || value("phase") != NETRACE_PHASE_SESSION))
+        return Fail(g->label + " left the lobby (phase " + value("phase") + ") after " + after);
+      continue;
+    }
+    // The host's race again (its button, once every car finished) restarts
+    // the race once, after this game's finish; any other start is the
+    // rogue's doing.
+    const std::string restart = value("restart_clock");
+    const auto again = restartClock_.find(g->label);
+    if (restart != "-1.000" && again == restartClock_.end() && value("races_done") != "0")
+      restartClock_[g->label] = restart;
+    else if (value("start_clock") != startClock_[g->label] ||
+             restart != (again == restartClock_.end() ? "-1.000" : again->second))
+      return Fail(g->label + "'s race started again (start " + value("start_clock") + ", restart " + restart +
+                  ") after " + after);
+    if (std::strtod(value("max_rise").c_str(), nullptr) > kMaxRise)
+      return Fail(g->label + "'s car was thrown (it climbed at " + value("max_rise") + " m/s) after " + after);
+  }
+  Log("held on every game after %s", after.c_str());
+  return true;
+}
+
+bool Suite::Dropped(Proc* tool, const std::string& name, const std::string& line) {
+  lastCase_ = name;
+  ++cases_;
+  const size_t from = tool->Lines().size();
+  tool->Send(line);
+  Log("  case %s: %.100s...", name.c_str(), line.c_str());
+  const std::optional<std::string> end = tool->Find(
+      from, [](const std::string& l) { return starts(l, "event terminated"); }, kJoinMs);
+  if (!end) return Fail("the rogue was not dropped");
+  Log("  the rogue: %s", end->c_str());
+  tool->Send("quit");
+  tool->Reap(kAnswerMs);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+  return Quiet(name) && Held(name);
+}
+
+// The flood: chat lines in a moment, named as the rogue's own. Each game
+// shows at most the sender's burst and its rate over the time taken. (A
+// client's flood beyond its share of the host's message pool drops it: a
+// client floods with fewer, the host with thousands.)
+bool Suite::FloodHeld(Proc* tool, const std::string& group, int count) {
+  std::map<std::string, long> before;
+  for (Proc* g : games_) before[g->label] = std::strtol(reported(g, "shown_serial").c_str(), nullptr, 10);
+  const auto start = Clock::now();
+  const Bytes line = drovak::testing::chatRecordBytes("Rogue>spam spam spam", 6, UI_CHAT_WHITE, UI_CHAT_WHITE, 0);
+  if (!Group(tool, group,
+             {Case{"chat-flood-" + std::to_string(count),
+                   "sendraw all 8 " + hex(message(GM_NET_ID_CHAT, line)) + " " + std::to_string(count)}}))
+    return false;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const long most = long(UI_CHAT_SENDER_BURST + UI_CHAT_SENDER_RATE * (seconds + 1.0));
+  for (Proc* g : games_) {
+    const long shown = std::strtol(reported(g, "shown_serial").c_str(), nullptr, 10) - before[g->label];
+    Log("%s showed %ld lines of the flood (at most %ld)", g->label.c_str(), shown, most);
+    if (shown > most) return Fail(g->label + " showed " + std::to_string(shown) + " lines of a flood");
+  }
+  return true;
 }
 
 void Suite::Snap() {
@@ -683,19 +807,86 @@ std::optional<std::string> firstRemote(Proc* tool) {
   return l->substr(p, l->find(' ', p) - p);
 }
 
+// Answers to the host's latency probe it never sent: echoed times of the
+// rogue's own, later than any it sent (a round trip of 2^32 - 1 ms) and
+// earlier.
+std::vector<Case> probeCases() {
+  std::vector<Case> c;
+  for (uint32_t echoed : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    Bytes b;
+    putI32(&b, static_cast<int32_t>(NET_PROBE_TAG));
+    putI32(&b, static_cast<int32_t>(NET_PROBE_ANSWER));
+    putI32(&b, static_cast<int32_t>(echoed));
+    c.push_back(raw("probe-answer-" + std::to_string(echoed), b, "all", 16));
+  }
+  return c;
+}
+
+// Chat lines in an honest player's name: the name prefix of the bytes.
+std::vector<Case> forgedChatCases(const std::vector<std::string>& honest) {
+  std::vector<Case> c;
+  for (const std::string& name : honest) {
+    const std::string text = name + ">I am " + name;
+    c.push_back(raw("chat-as-" + name,
+                    message(GM_NET_ID_CHAT,
+                            drovak::testing::chatRecordBytes(text.c_str(), static_cast<int32_t>(name.size()) + 1,
+                                                             0xFF00FF00u, UI_CHAT_WHITE, 0))));
+  }
+  return c;
+}
+
+// Impulses of 3000 upwards for every car of the race, from an object no
+// race has or none at all, and (from a client, which owns no world object)
+// from people of the beach, who may stand beside a car: the host's world
+// pushes, a client's never does.
+std::vector<Case> afarImpulseCases(bool people) {
+  std::vector<Case> c;
+  std::vector<std::pair<uint32_t, int32_t>> others = {{'XXXX', 0}, {CAR_NET_NO_CLASS, CAR_NET_NO_NUMBER}};
+  if (people) others.insert(others.end(), {{WORLD_CLASS_PEOPLE, 0}, {WORLD_CLASS_PEOPLE, 3}});
+  for (const auto& [cls, number] : others)
+    for (int32_t car : {0, 1, 2}) {
+      const carNET_IMPULSE m{cls, number, CAR_CLASS_ID, car, CAR_NET_IMPULSE_MARK, {0, 3000, 0}, {0, 0, 0}};
+      Bytes b(CAR_NET_IMPULSE_SIZE);
+      carNetEncodeImpulse(&m, b.data());
+      c.push_back(raw("impulse-afar-" + std::to_string(number) + "-to" + std::to_string(car),
+                      message(GM_NET_ID_CAR_IMPULSE, b)));
+    }
+  return c;
+}
+
+// A message of the peers' own protocol from the rogue's connection: a batch
+// of 255 empty items (513 bytes), or a second join.
+std::string wireLine(const Bytes& bytes) { return "sendwire " + hex(bytes); }
+Bytes emptyItems() {
+  Bytes b{p8wire::KIND_BATCH, 0, 255};
+  for (int i = 0; i < 255; ++i) b.insert(b.end(), {0, 0});
+  return b;
+}
+Bytes secondJoin() {
+  p8wire::Message m;
+  m.kind = p8wire::KIND_JOIN_REQ;
+  m.magic = p8wire::kMagic;
+  m.version = p8wire::kVersion;
+  std::memcpy(m.application.b, GM_NET_APP_GUID.b, sizeof m.application.b);
+  return p8wire::encode(m);
+}
+
 // ---- the scenarios -----------------------------------------------------------------
 
 // The rogue as a client of a game that hosts, beside an honest game client.
 int Suite::Client() {
+  honest_ = {"Racer0", "Racer1"};
   // Lobby: the rogue joins first, so the race cannot start while it is in
-  // (the host starts with exactly its two players, every one ready).
-  Proc* host = StartGame("host", true, 0, 1);
+  // (the host starts with exactly its two players, every one ready). The
+  // honest machines race twice: the host's race again reaches everybody
+  // listed, the rogue of the race too.
+  Proc* host = StartGame("host", true, 0, 1, 2);
   if (!Phase(host, "phase", "session", kPhaseMs)) return Finish(false);
   Proc* rogue = StartTool("rogue-lobby", joinArgs(port_, "Rogue"));
   if (!rogue->Find(
           0, [](const std::string& l) { return l == "event connect st=1"; }, kJoinMs))
     return Stop("the rogue did not join");
-  Proc* client = StartGame("client", false, 1, 0);
+  Proc* client = StartGame("client", false, 1, 0, 2);
   // The host, the rogue itself, then the honest client.
   const auto end = Clock::now() + std::chrono::milliseconds(kPhaseMs);
   size_t created = 0;
@@ -707,41 +898,66 @@ int Suite::Client() {
   if (created < 3) return Stop("the honest client did not join");
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Snap();
-  bool ok = Group(rogue, "lobby-headers", headerCases()) && Group(rogue, "lobby-host-only", lobbyCases(false)) &&
+  bool ok = Group(rogue, "lobby-probe", probeCases()) && Group(rogue, "lobby-headers", headerCases()) &&
+            Group(rogue, "lobby-host-only", lobbyCases(false)) &&
             Group(rogue, "lobby-player-data", playerDataCases(true)) && Group(rogue, "lobby-chat", chatCases()) &&
+            Group(rogue, "lobby-chat-forged", forgedChatCases(honest_)) &&
+            FloodHeld(rogue, "lobby-chat-flood", kClientFlood) &&
             Group(rogue, "lobby-sizes", sizeCases(allIds())) && Unwritten("in the lobby");
   // A client's kill never reaches the wire (the library refuses it there);
   // forged kills are the network library's own rogue tests.
   if (!ok) return Finish(false);
-  // The rogue leaves: the lobby starts the race of the two honest machines.
-  rogue->Send("quit");
-  rogue->Reap(kAnswerMs);
+  // The rogue's last: a batch of 255 empty items, which drops it. The lobby
+  // then starts the race of the two honest machines.
+  startExpected_ = true;
+  if (!Dropped(rogue, "lobby-empty-items", wireLine(emptyItems()))) return Finish(false);
   for (Proc* g : {host, client})
     if (!Phase(g, "started", "1", kPhaseMs)) return Finish(false);
   Log("the lobby started the race of the honest machines");
-  // Race: a second rogue joins the running session.
+  Started();
+  // Race: a second rogue joins the running session; its forged answers to
+  // the host's probe first, which the host's race again must not wait on.
   Snap();
   Proc* racer = StartTool("rogue-race", joinArgs(port_, "Rogue2"));
   if (!racer->Find(
           0, [](const std::string& l) { return l == "event connect st=1"; }, kJoinMs))
     return Stop("the second rogue did not join the race's session");
-  ok = Group(racer, "race-headers", headerCases()) && Group(racer, "race-host-only", lobbyCases(false)) &&
-       Group(racer, "race-server", serverCases()) && Group(racer, "race-objects", objectCases()) &&
-       Group(racer, "race-cars", forgedCarCases()) && Group(racer, "race-chat", chatCases()) &&
+  ok = Group(racer, "race-probe", probeCases()) && Group(racer, "race-headers", headerCases()) &&
+       Group(racer, "race-host-only", lobbyCases(false)) && Group(racer, "race-server", serverCases()) &&
+       Group(racer, "race-objects", objectCases()) && Group(racer, "race-cars", forgedCarCases()) &&
+       Group(racer, "race-cars-afar", afarImpulseCases(true)) && Group(racer, "race-chat", chatCases()) &&
+       Group(racer, "race-chat-forged", forgedChatCases(honest_)) &&
+       FloodHeld(racer, "race-chat-flood", kClientFlood) &&
        Group(racer, "race-player-data", playerDataCases(false)) &&
        Group(racer, "race-sizes", sizeCases(allIds())) && Unwritten("in the race");
   if (!ok) return Finish(false);
-  racer->Send("quit");
-  racer->Reap(kAnswerMs);
-  // Both honest machines finish their race and end well.
+  // The host's race again (pressed once every car finished, while the cases
+  // ran or after them), the rogue still listed: every honest machine
+  // restarts after the host's delay and its own latencies, not after what
+  // the rogue answered.
+  const auto restarted = [&](Proc* g) { return reported(g, "restart_clock") != "-1.000"; };
+  const auto until = Clock::now() + std::chrono::milliseconds(2 * kPhaseMs);
+  while ((!restarted(host) || !restarted(client)) && Clock::now() < until && host->Running() && client->Running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (Proc* g : {host, client}) {
+    const int delay = static_cast<int>(std::strtol(reported(g, "again_delay").c_str(), nullptr, 10));
+    Log("%s: race again after %d ms", g->label.c_str(), delay);
+    if (!restarted(g)) return Stop(g->label + " did not race again");
+    if (delay < 0 || delay > UI_NETFINISH_TIMED_BASE_MS + NET_LATENCY_MAX_MS)
+      return Stop(g->label + " waited " + std::to_string(delay) + " ms for the race again");
+  }
+  // The rogue's last: a second join on its connection, which drops it.
+  if (!Dropped(racer, "race-second-join", wireLine(secondJoin()))) return Finish(false);
+  // Both honest machines finish their races and end well.
   for (Proc* g : {host, client}) g->Reap(kMachineSeconds * 1000);
   for (Proc* g : {host, client}) {
     const auto r = drovak::testing::readMachineReport(g->home + "/report.txt");
-    Log("%s: status %d, phase %s, finished %s, failure %s", g->label.c_str(), g->status,
+    Log("%s: status %d, phase %s, finished %s, races %s, failure %s", g->label.c_str(), g->status,
         drovak::testing::reportValue(r, "phase").c_str(), drovak::testing::reportValue(r, "finished").c_str(),
-        drovak::testing::reportValue(r, "failure").c_str());
-    if (!WIFEXITED(g->status) || WEXITSTATUS(g->status) != 0 || drovak::testing::reportValue(r, "finished") != "1")
-      ok = Fail(g->label + " did not finish its race");
+        drovak::testing::reportValue(r, "races_done").c_str(), drovak::testing::reportValue(r, "failure").c_str());
+    if (!WIFEXITED(g->status) || WEXITSTATUS(g->status) != 0 ||
+        drovak::testing::reportValue(r, "finished") != "1" || drovak::testing::reportValue(r, "races_done") != "2")
+      ok = Fail(g->label + " did not finish its races");
   }
   games_.clear();
   for (Proc* g : {host, client}) ok = Clean(g, "the end") && ok;
@@ -750,6 +966,7 @@ int Suite::Client() {
 
 // The rogue hosts; a game joins as a client.
 int Suite::Host() {
+  honest_ = {"Racer1"};
   Proc* rogue = StartTool("rogue-host", {"host", "--port", std::to_string(port_), "--name", "Rogue", "--session",
                                          kPercentName, "--max", "4", "--guid", guidHex()});
   if (!rogue->Find(
@@ -769,10 +986,12 @@ int Suite::Host() {
   bool ok = Group(rogue, "host-session-data", sessionDataCases()) &&
             Group(rogue, "host-player-data", playerDataCases(true)) &&
             Group(rogue, "host-headers", headerCases()) && Group(rogue, "host-lobby", lobbyCases(true)) &&
-            Group(rogue, "host-chat", chatCases()) && Group(rogue, "host-sizes", sizeCases(allIds())) &&
+            Group(rogue, "host-chat", chatCases()) && Group(rogue, "host-chat-forged", forgedChatCases(honest_)) &&
+            FloodHeld(rogue, "host-chat-flood", kHostFlood) && Group(rogue, "host-sizes", sizeCases(allIds())) &&
             Unwritten("in the lobby");
   if (!ok) return Finish(false);
   // The start protocol as a host speaks it: lock, the numbers, the JOIN.
+  startExpected_ = true;
   ok = Group(
       rogue, "host-start",
       {Case{"session-good", "sessiondata " + hex(goodSession())},
@@ -784,19 +1003,22 @@ int Suite::Host() {
        raw("seta-enemy-0", message(GM_NET_ID_SETA, ints({2, 0}))), raw("join", message(GM_NET_ID_JOIN, {}))});
   if (!ok || !Phase(client, "phase", "loading", kPhaseMs)) return Finish(false);
   Log("the game started the race the rogue led it to");
-  // The timed start, again until the game's race runs.
-  const auto end = Clock::now() + std::chrono::milliseconds(kPhaseMs);
-  bool started = false;
-  while (!started && Clock::now() < end && client->Running()) {
-    rogue->Send("sendraw all 24 " + hex(message(GM_NET_ID_START, ints({300}))));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    started = drovak::testing::reportValue(drovak::testing::readMachineReport(client->home + "/report.txt"),
-                                           "started") == "1";
-  }
-  if (!started) return Stop("the game's race did not start");
+  // The timed start with a delay of 24.9 days: the game waits no longer
+  // than a timed command may make it.
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // the map is up and synchronising
+  rogue->Send("sendraw all 24 " + hex(message(GM_NET_ID_START, ints({INT_MAX, 0}))));
+  const auto sent = Clock::now();
+  if (!Phase(client, "started", "1", GM_NET_DELAY_MAX_MS + kPhaseMs / 4))
+    return Stop("the game's race did not start after the longest delay");
+  Log("the game's race started %.1f s after a start 24.9 days away",
+      std::chrono::duration<double>(Clock::now() - sent).count());
+  Started();
   Snap();
   ok = Group(rogue, "host-race-server", serverCases()) && Group(rogue, "host-race-objects", objectCases()) &&
-       Group(rogue, "host-race-cars", forgedCarCases()) && Group(rogue, "host-race-chat", chatCases()) &&
+       Group(rogue, "host-race-cars", forgedCarCases()) &&
+       Group(rogue, "host-race-cars-afar", afarImpulseCases(false)) &&
+       Group(rogue, "host-race-chat", chatCases()) &&
+       Group(rogue, "host-race-chat-forged", forgedChatCases(honest_)) &&
        Group(rogue, "host-race-headers", headerCases()) &&
        Group(rogue, "host-race-player-data", playerDataCases(true)) &&
        Group(rogue, "host-race-sizes", sizeCases({0, 1, 2, 3, 5, 6, 9, 10, 11, 12, 13, 14, 19, 20, 99, 255})) &&

@@ -22,8 +22,10 @@ using namespace r3dval;
 namespace {
 int32_t gImpulses = 0;
 r3dV gImpulseLinear{}, gImpulseAngular{};
-void watchImpulse(scnINSTANCE*, carCAR_DATA*, const r3dV* linear, const r3dV* angular) {
+scnINSTANCE* gImpulseOther = nullptr;
+void watchImpulse(scnINSTANCE* other, carCAR_DATA*, const r3dV* linear, const r3dV* angular) {
   gImpulses++;
+  gImpulseOther = other;
   gImpulseLinear = *linear;
   gImpulseAngular = *angular;
 }
@@ -325,8 +327,10 @@ TEST_F(CarControl, NetworkPushIsSentNotApplied) {
   setRow(r.object.placement, 3, V(0, 0, 2));
   r.car->body.position = V(0, 0, 2);
   const r3dV from = V(0, 0, 0);
-  carApplyPushImpulseNet(r.car, &from, 4.0f, 1.0f);
+  scnINSTANCE pusher{};
+  carApplyPushImpulseNet(r.car, &pusher, &from, 4.0f, 1.0f);
   EXPECT_EQ(gImpulses, 1);
+  EXPECT_EQ(gImpulseOther, &pusher);  // named, so the owner can tell it is near
   EXPECT_NEAR(gImpulseLinear.y, 1.0f, 1e-6f);
   EXPECT_NEAR(gImpulseLinear.z, 4.0f, 1e-6f);
   EXPECT_EQ(len(r.car->body.momentum), 0.0f);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "math/r3dvalue.h"
 #include "testing/cars/driverig.h"
 #include "testing/cars/netfake.h"
+#include "testing/framework.h"
 
 using namespace r3dval;
 using drovak::testing::carNetFake;
@@ -32,6 +34,7 @@ constexpr float kStep = 0.02f;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr int32_t kRogue = 2;  // lobby player 2 drives car 2, not car 1
+constexpr int32_t kHost = 1;   // lobby player 1 hosts the session
 constexpr uint32_t kStone = 'STNE';
 
 std::vector<std::string> g_log;
@@ -121,9 +124,32 @@ void remoteStep(NetCar& c, float dt = kStep) {
   c.net().newState = 0;
 }
 
+// A scene object at a place, bound to its class's address as the game binds
+// every object: what an impulse may name.
+int32_t objectProc(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
+struct Placed {
+  scnINSTANCE object{};
+  Placed(uint32_t classId, int32_t number, const r3dV& at) {
+    object.magic = SCN_INST_MAGIC;
+    object.classId = classId;
+    object.number = number;
+    object.placement = identity();
+    setRow(object.placement, 3, at);
+    object.address =
+        gmpCreateAddress(classId, number, GMPA_INSTANCE, objectProc, reinterpret_cast<vekPtrInt>(&object), 10);
+  }
+  ~Placed() {
+    if (object.address) gmpDestroyAddress(object.classId, object.number);
+  }
+  Placed(const Placed&) = delete;
+  Placed& operator=(const Placed&) = delete;
+};
+
 class CarNet : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(
+        framework.start({.parts = drovak::testing::Parts::kFramework | drovak::testing::Parts::kMessages}));
     drovak::testing::installCarNetFake();
     // Lobby player n drives car n: 0 here, 1 and 2 elsewhere.
     carNetFake().players = {lobbyRecord(0, 0), lobbyRecord(1, 1), lobbyRecord(kRogue, kRogue)};
@@ -136,7 +162,9 @@ class CarNet : public ::testing::Test {
     vekSetLogCB(nullptr);
     gmSetGameMode(GM_MODE_DIRECT);
     drovak::testing::uninstallCarNetFake();
+    framework.stop();
   }
+  drovak::testing::Framework framework;
   // The states sent so far.
   int32_t stateSends() const {
     int32_t n = 0;
@@ -564,8 +592,14 @@ TEST_F(CarNet, PastTheNewestStateTheCarCoastsAndAHeldCarStays) {
 
 // ---- impulses ----------------------------------------------------------------------------
 
+// An impulse names the object that pushed: it is taken only from an object
+// this machine has within contact reach of the car (a car only from the
+// player who drives it, a world object only from the host, whose world it
+// is), for the local player's own car, whole.
 TEST_F(CarNet, ImpulsesReachTheLocalCarOnlyFromWhoeverMayPushIt) {
   const r3dV push = V(0.5f, 0.25f, 0);
+  const Placed car1(CAR_CLASS_ID, 1, V(2, 0, 0)), stone(kStone, 4, V(0, 1, 1));
+  const Placed farStone(kStone, 5, V(100, 0, 0)), farCar(CAR_CLASS_ID, 2, V(0, 0, 60));
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -573,9 +607,14 @@ TEST_F(CarNet, ImpulsesReachTheLocalCarOnlyFromWhoeverMayPushIt) {
     int32_t kind;
     bool applied;
   } cases[] = {
-      {"car 1 from its player", impulseBytes(CAR_CLASS_ID, 1, 0, push), 1, carKIND_PLAYER, true},
-      {"no other object, any player", impulseBytes(CAR_NET_NO_CLASS, -1, 0, push), kRogue, carKIND_PLAYER, true},
-      {"a stone, any player", impulseBytes(kStone, 4, 0, push), kRogue, carKIND_PLAYER, true},
+      {"car 1 beside, from its player", impulseBytes(CAR_CLASS_ID, 1, 0, push), 1, carKIND_PLAYER, true},
+      {"a stone beside, from the host", impulseBytes(kStone, 4, 0, push), kHost, carKIND_PLAYER, true},
+      {"a stone beside, from another player", impulseBytes(kStone, 4, 0, push), kRogue, carKIND_PLAYER, false},
+      {"a stone from afar, from the host", impulseBytes(kStone, 5, 0, push), kHost, carKIND_PLAYER, false},
+      {"car 2 from afar, from its player", impulseBytes(CAR_CLASS_ID, 2, 0, push), kRogue, carKIND_PLAYER, false},
+      {"a stone not here", impulseBytes(kStone, 6, 0, push), kHost, carKIND_PLAYER, false},
+      {"no other object", impulseBytes(CAR_NET_NO_CLASS, -1, 0, push), kHost, carKIND_PLAYER, false},
+      {"the car itself", impulseBytes(CAR_CLASS_ID, 0, 0, push), 0, carKIND_PLAYER, false},
       {"car 1 named by another player", impulseBytes(CAR_CLASS_ID, 1, 0, push), kRogue, carKIND_PLAYER, false},
       {"car 1 named by a stranger", impulseBytes(CAR_CLASS_ID, 1, 0, push), 5, carKIND_PLAYER, false},
       {"for another car", impulseBytes(CAR_CLASS_ID, 1, 3, push), 1, carKIND_PLAYER, false},
@@ -599,9 +638,27 @@ TEST_F(CarNet, ImpulsesReachTheLocalCarOnlyFromWhoeverMayPushIt) {
     }
   }
   EXPECT_TRUE(logged("an impulse naming a car its sender does not drive"));
+  EXPECT_TRUE(logged("an impulse from an object out of reach"));
+  EXPECT_TRUE(logged("an impulse naming a world object from a player who does not host"));
+}
+
+// How far "beside" reaches grows with the speeds: a car seen late by its
+// sender may have moved on. At rest a stone 6 units away is too far; with
+// the local car at 20 units a second it is within reach.
+TEST_F(CarNet, ContactReachAllowsForWhatTheSenderSawLate) {
+  const Placed stone(kStone, 4, V(6, 0, 0));
+  const std::vector<uint8_t> bytes = impulseBytes(kStone, 4, 0, V(1, 0, 0));
+  for (const float speed : {0.0f, 20.0f}) {
+    NetCar car(carKIND_PLAYER, 0);
+    car.car->body.velocity = V(speed, 0, 0);
+    const gmnRECV_REC r = received(GM_NET_ID_CAR_IMPULSE, bytes, lobbyHandle(kHost), 0);
+    gmNet().carNetReceiveImpulse(car.car, &r);
+    EXPECT_EQ(car.car->body.momentum.x, speed > 0.0f ? 1.0f : 0.0f) << speed;
+  }
 }
 
 TEST_F(CarNet, AnImpulseFromTheSameObjectWithin0_2sIsAppliedOnce) {
+  const Placed car1(CAR_CLASS_ID, 1, V(1, 0, 0));
   NetCar car(carKIND_PLAYER, 0);
   const std::vector<uint8_t> bytes = impulseBytes(CAR_CLASS_ID, 1, 0, V(1, 0, 0));
   const gmnRECV_REC r = received(GM_NET_ID_CAR_IMPULSE, bytes, lobbyHandle(1), 0);
@@ -614,12 +671,39 @@ TEST_F(CarNet, AnImpulseFromTheSameObjectWithin0_2sIsAppliedOnce) {
   EXPECT_EQ(car.car->body.momentum.x, 2.0f);
 }
 
+// The guard holds for every pair: eleven objects beside the car each push
+// within 0.2 s; the eleventh cannot be remembered while the ten are fresh,
+// and is refused; once the oldest's 0.2 s are over it takes that place.
+TEST_F(CarNet, TheGuardHoldsForEveryPairBeyondTheTenKept) {
+  std::vector<std::unique_ptr<Placed>> stones;
+  for (int32_t i = 0; i <= CAR_NET_CONTACTS; ++i)
+    stones.push_back(std::make_unique<Placed>(kStone, i, V(0.1f * float(i), 0, 1)));
+  NetCar car(carKIND_PLAYER, 0);
+  const auto push = [&](int32_t stone) {
+    const std::vector<uint8_t> bytes = impulseBytes(kStone, stone, 0, V(1, 0, 0));
+    const gmnRECV_REC r = received(GM_NET_ID_CAR_IMPULSE, bytes, lobbyHandle(kHost), 0);
+    gmNet().carNetReceiveImpulse(car.car, &r);
+    return car.car->body.momentum.x;
+  };
+  for (int32_t i = 0; i < CAR_NET_CONTACTS; ++i) {
+    EXPECT_EQ(push(i), float(i + 1));
+    gmNet().carNetAgePartners(car.car, 0.01f);
+  }
+  EXPECT_EQ(push(CAR_NET_CONTACTS), float(CAR_NET_CONTACTS));  // refused
+  EXPECT_EQ(push(CAR_NET_CONTACTS), float(CAR_NET_CONTACTS));  // and again
+  gmNet().carNetAgePartners(car.car, 0.11f);                   // the first is 0.21 s old
+  EXPECT_EQ(push(CAR_NET_CONTACTS), float(CAR_NET_CONTACTS + 1));
+  EXPECT_EQ(push(2), float(CAR_NET_CONTACTS + 1));  // the third still guarded
+  EXPECT_TRUE(logged("an impulse beyond the contacts a car keeps"));
+}
+
 TEST_F(CarNet, AnImpulseIsClampedToTheBodysLimits) {
+  const Placed car1(CAR_CLASS_ID, 1, V(1, 0, 0));
   NetCar car(carKIND_PLAYER, 0);
   car.car->body.mass = 2.0f;
   car.car->body.invMass = 0.5f;
   const carIMPULSE_PARAMS* p = carGetImpulseParams();
-  const std::vector<uint8_t> bytes = impulseBytes(CAR_NET_NO_CLASS, -1, 0, V(0, 1e30f, 0), V(-1e20f, 0, 0));
+  const std::vector<uint8_t> bytes = impulseBytes(CAR_CLASS_ID, 1, 0, V(0, 1e30f, 0), V(-1e20f, 0, 0));
   const gmnRECV_REC r = received(GM_NET_ID_CAR_IMPULSE, bytes, lobbyHandle(1), 0);
   gmNet().carNetReceiveImpulse(car.car, &r);
   EXPECT_FLOAT_EQ(car.car->body.momentum.y, p->maxImpLinear * 2.0f);  // maxImpLinear x mass
@@ -654,19 +738,23 @@ TEST_F(CarNet, AContactsImpulseIsSentOnceToEveryPlayer) {
 
 TEST_F(CarNet, RecentContactsKeepTenKeysAndReuseStaleOnes) {
   carNET_BLOCK n{};
-  for (int32_t i = 0; i < CAR_NET_CONTACTS; i++) carNetRememberContact(&n, kStone, i);
+  for (int32_t i = 0; i < CAR_NET_CONTACTS; i++) EXPECT_EQ(carNetRememberContact(&n, kStone, i), 1);
   EXPECT_EQ(n.contactCount, CAR_NET_CONTACTS);
-  carNetRememberContact(&n, kStone, 99);  // an eleventh: not remembered
+  EXPECT_EQ(carNetRememberContact(&n, kStone, 99), 0);  // an eleventh while all are fresh: not remembered
   EXPECT_EQ(n.contactCount, CAR_NET_CONTACTS);
   for (const auto& k : n.contacts) EXPECT_NE(k.number, 99);
   n.contactAge[3] = 0.5f;
-  carNetRememberContact(&n, kStone, 3);  // the same key: renewed
+  EXPECT_EQ(carNetRememberContact(&n, kStone, 3), 1);  // the same key: renewed
   EXPECT_EQ(n.contactAge[3], 0.0f);
   n.contactAge[6] = 1.5f;
   carNetRememberContact(&n, kStone, 99);  // the first older than 1 s is taken
   EXPECT_EQ(n.contacts[6].number, 99);
   EXPECT_EQ(n.contactAge[6], 0.0f);
   EXPECT_EQ(n.contactCount, CAR_NET_CONTACTS);
+  n.contactAge[8] = 0.3f;
+  n.contactAge[2] = 0.25f;
+  EXPECT_EQ(carNetRememberContact(&n, kStone, 77), 1);  // none stale: the oldest, its guard over
+  EXPECT_EQ(n.contacts[8].number, 77);
 }
 
 // ---- best laps ---------------------------------------------------------------------------

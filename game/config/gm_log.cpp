@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -157,7 +158,10 @@ int _gmLogCB(uint32_t level, const char* text) {
   }
   std::lock_guard<std::mutex> guard(g_lock);
   if (!g_file || level > vekGetLogLevel()) return 0;
-  std::fprintf(g_file, "Level: %u; %s", level, text);
+  // A line is a line whether or not its writer ended it: the next one would
+  // otherwise run on after it.
+  const size_t length = std::strlen(text);
+  std::fprintf(g_file, "Level: %u; %s%s", level, text, length && text[length - 1] == '\n' ? "" : "\n");
   // Every line reaches the disk at once, so the log survives a crash.
   std::fflush(g_file);
   return 1;

@@ -729,7 +729,8 @@ void destroy() {
 }
 
 // The timed start of a network race: the delay the host chose, read from
-// the received bytes only when they hold it.
+// the received bytes only when they hold it, and never longer than a timed
+// command may be.
 void netStart(const gmnRECV_REC* received, gmpADDRESS* self) {
   if (!received || !received->payload || received->size < 4) {
     vekWarning("Network start message without its delay");
@@ -737,7 +738,8 @@ void netStart(const gmnRECV_REC* received, gmpADDRESS* self) {
   }
   const uint8_t* p = received->payload;
   const uint32_t ms = p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  gmpSetTimer(self, GM_NET_RACE_START, static_cast<float>(ms) * 0.001f, 0, 0, self, 1);
+  const uint32_t wait = ms > uint32_t(GM_NET_DELAY_MAX_MS) ? uint32_t(GM_NET_DELAY_MAX_MS) : ms;
+  gmpSetTimer(self, GM_NET_RACE_START, static_cast<float>(wait) * 0.001f, 0, 0, self, 1);
 }
 
 void netStartNow(gmpADDRESS* self) {

@@ -249,12 +249,14 @@ void gmnTerm() {
 void gmnUpdate() {
   GmNet& s = net();
   if (!s.enabled) return;
-  // What the game sends a connection waits at most half the cars' state
-  // period at the session's bandwidth level and leaves in one datagram: a
-  // host's link carries every other car, and a datagram a message was most
-  // of its bytes.
+  // What the game sends a connection waits at most the cars' state period at
+  // the session's bandwidth level and leaves in one datagram: a host's link
+  // carries every other car, and a datagram's own headers (some 45 bytes on
+  // the wire) are paid once a period, not once a message. Six players at
+  // level 2 keep each link of the host inside a 56k modem's 4000 bytes a
+  // second so (bench/netrace).
   const int32_t rate = gmNet().carNetStateRate(gmNet().gmRaceNet_GetBpsLevel());
-  netSystemSetSendPeriod(rate > 0 ? static_cast<uint32_t>(500 / rate) : 0);
+  netSystemSetSendPeriod(rate > 0 ? static_cast<uint32_t>(1000 / rate) : 0);
   netSystemTick();
   uint32_t size = 0;
   while (netSystemDispatch(&size) == 0) {

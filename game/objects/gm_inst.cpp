@@ -241,6 +241,10 @@ scnINSTANCE* gmGetCameraTargetInst(int32_t camera) {
   return c ? _gmInstOf(gmCameraGetTarget(c, nullptr)) : nullptr;
 }
 
+scnINSTANCE* gmFindInstance(uint32_t classId, int32_t number) {
+  return number < 0 ? nullptr : _gmInstOf(gmpFindAddress(classId, number));
+}
+
 float gmGetPlayerInstDist(int32_t player, const scnINSTANCE* object) {
   const scnINSTANCE* car = gmGetPlayerInst(player);
   if (!car || !object) return GM_NO_DISTANCE;

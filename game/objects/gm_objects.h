@@ -42,6 +42,9 @@ scnINSTANCE* gmGetControlInst(int32_t player);
 scnINSTANCE* gmGetPlayerInst(int32_t player);
 scnINSTANCE* gmGetCameraTargetInst(int32_t camera);
 float gmGetPlayerInstDist(int32_t player, const scnINSTANCE* object);  // 2000000 when either is missing
+// The scene object bound to the address of a class and number (a car, a
+// world object), or null when there is none.
+scnINSTANCE* gmFindInstance(uint32_t classId, int32_t number);
 
 gmCAMERA* gmCameraCreate(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t index);
 int32_t gmCameraDestroy(gmCAMERA* camera);  // only the last camera can go

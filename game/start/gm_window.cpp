@@ -1,4 +1,5 @@
-// The main window's procedure: activation pauses the framework, a close
+// The main window's procedure: activation pauses the framework (not in a
+// network session), a close
 // starts the unload that ends the program, keys go to the start-up address
 // or to the holder of focus channel 0 (and typed characters to the debug
 // module's key sequences), and the game's own user messages broadcast
@@ -7,6 +8,7 @@
 #include "game/start/gm_start_local.h"
 
 #include "core/messages/gmp.h"
+#include "game/gm_nettable.h"
 #include "platform/win/wintext.h"
 #include "platform/win/winwindow.h"
 
@@ -34,13 +36,16 @@ void closeRequest() {
   if (gmpFindAddress(GM_ADR_UNLOAD, 0) || gmfUnloadScene(GM_UNLOAD_QUIT)) _gmClosingFlag = 1;
 }
 
+// A game that loses the focus pauses, unless it is in a network session
+// (its lobby or race): its car and its answers are the other players' too,
+// and a second game beside the first on one display must keep racing.
 void activate(uintptr_t active) {
   if (active) {
     if (_gmPausedFlag) {
       _gmPausedFlag = 0;
       gmpResumeGMP();
     }
-  } else if (!_gmPausedFlag) {
+  } else if (!_gmPausedFlag && !gmNet().gmnIsSessionActive()) {
     _gmPausedFlag = 1;
     gmpStopGMP();
   }

@@ -335,7 +335,8 @@ class p8Peer {
   // SetSendInterval). Unguaranteed sends not gone within the time-out (0:
   // P8_SEND_DEFAULT_TIMEOUT_MS) are dropped; a guaranteed send with time-out
   // 0 never expires. P8_OK once queued; SEND_COMPLETE (unless NOCOMPLETE)
-  // then too.
+  // then too. A message holds 1 to P8_MAX_USER_DATA bytes (an empty one is
+  // no message: P8_ERR_INVALIDPARAM).
   virtual p8Result SendTo(p8Id target, const void* data, uint32_t size, uint32_t timeoutMs, p8Handle* handle,
                           uint32_t flags) = 0;
   virtual p8Result ReturnBuffer(p8Buffer buffer, uint32_t flags) = 0;
@@ -366,6 +367,11 @@ class p8Peer {
   // to cut both ways; the connection is then lost after the time-out.
   // P8_ERR_UNSUPPORTED for a peer without a link simulator.
   virtual p8Result SimulateCut(uint16_t port) = 0;
+  // Not of the original set (tests of a peer that breaks the protocol):
+  // bytes sent as they are, a message of the peers' protocol, on a
+  // client's connection to the host (guaranteed). P8_ERR_NOCONNECTION
+  // without one; P8_ERR_UNSUPPORTED for a peer without a wire.
+  virtual p8Result SendProtocolBytes(const void* bytes, uint32_t size) = 0;
 
  protected:
   ~p8Peer() = default;

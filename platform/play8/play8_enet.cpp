@@ -9,7 +9,8 @@
 // headers (some 50 bytes with IP and UDP) are paid once for all of them.
 // Sessions are open: anyone who reaches the port and speaks the protocol with
 // the right application and instance may join; the host checks the version,
-// the GUIDs and the player limit, and nothing else.
+// the GUIDs, the player limit and that the joiner's address and port is not
+// in the session already (one game, one socket), and nothing else.
 // Depends on ENet 1.3, POSIX (poll, eventfd, getifaddrs) and the crash
 // handler of platform/win (the service thread's stack).
 #include <enet/enet.h>
@@ -213,6 +214,7 @@ class EnetPeer final : public p8Peer {
   void GetStats(p8Stats* stats) override;
   p8Result SetSendInterval(uint32_t ms) override;
   p8Result SimulateCut(uint16_t port) override;
+  p8Result SendProtocolBytes(const void* bytes, uint32_t size) override;
   p8Result Flush() override;
 
   int intercept(ENetHost* host);
@@ -267,6 +269,7 @@ class EnetPeer final : public p8Peer {
 
   // Host side.
   void handleJoin(ENetPeer* peer, Conn* conn, const Message& m);
+  bool sameGameConnected(const ENetPeer* peer) const;
   bool relay(Conn* conn, p8Id to, uint32_t sendFlags, const uint8_t* data, uint32_t size);
   void dropConn(ENetPeer* peer);
   void removePlayer(p8Id id, uint32_t reason);
@@ -950,10 +953,22 @@ void EnetPeer::hostReceive(ENetPeer* peer, ENetPacket* packet) {
   }
 }
 
+// A game speaks from one socket: another connection from the same address
+// and port, in the session or joining, is that game again.
+bool EnetPeer::sameGameConnected(const ENetPeer* peer) const {
+  for (size_t i = 0; i < host_->peerCount; i++) {
+    const ENetPeer& other = host_->peers[i];
+    const Conn* c = static_cast<const Conn*>(other.data);
+    if (&other == peer || !c || c->state == Conn::REMOVED) continue;
+    if (other.address.host == peer->address.host && other.address.port == peer->address.port) return true;
+  }
+  return false;
+}
+
 void EnetPeer::handleJoin(ENetPeer* peer, Conn* conn, const Message& m) {
   const uint32_t limit = std::min(desc_.maxPlayers, P8_MAX_PLAYERS);
   if (m.version != p8wire::kVersion || m.application != desc_.application || m.instance != desc_.instance ||
-      players_.size() >= limit) {
+      players_.size() >= limit || sameGameConnected(peer)) {
     Message no;
     no.kind = p8wire::KIND_JOIN_REJECT;
     no.reason = static_cast<uint32_t>(P8_ERR_HOSTREJECTEDCONNECTION);
@@ -1684,7 +1699,7 @@ p8Result EnetPeer::GetPeerInfo(p8Id id, p8PlayerInfo* buffer, uint32_t* size, ui
 
 p8Result EnetPeer::SendTo(p8Id target, const void* data, uint32_t size, uint32_t timeoutMs, p8Handle* handle,
                           uint32_t flags) {
-  if (size > P8_MAX_USER_DATA || (size && !data)) return P8_ERR_INVALIDPARAM;
+  if (size == 0 || size > P8_MAX_USER_DATA || !data) return P8_ERR_INVALIDPARAM;
   std::lock_guard<std::mutex> lock(mu_);
   if (!initialized_) return P8_ERR_NOTINITIALIZED;
   if (mode_ != Mode::HOSTING && mode_ != Mode::JOINED) return P8_ERR_NOCONNECTION;
@@ -1814,6 +1829,22 @@ p8Result EnetPeer::SimulateCut(uint16_t port) {
   if (!initialized_) return P8_ERR_NOTINITIALIZED;
   cut_ = true;
   cutPort_ = port;
+  return P8_OK;
+}
+
+p8Result EnetPeer::SendProtocolBytes(const void* bytes, uint32_t size) {
+  if (!bytes || size == 0 || size > p8wire::kMaxPacket) return P8_ERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!initialized_) return P8_ERR_NOTINITIALIZED;
+  if (!host_ || !server_ || mode_ != Mode::JOINED) return P8_ERR_NOCONNECTION;
+  flushLink(server_, serverLink_, nowMs());  // what was sent before goes first
+  ENetPacket* packet = enet_packet_create(bytes, size, ENET_PACKET_FLAG_RELIABLE);
+  if (!packet) return P8_ERR_OUTOFMEMORY;
+  if (enet_peer_send(server_, p8wire::kChannelReliable, packet) < 0) {
+    enet_packet_destroy(packet);
+    return P8_ERR_GENERIC;
+  }
+  enet_host_flush(host_);
   return P8_OK;
 }
 

@@ -182,7 +182,9 @@ bool readBatch(Reader& r, Message* m) {
     Item it;
     it.id = r.varint();
     it.size = r.varint();
-    if (!r.ok() || it.size > P8_MAX_USER_DATA) return false;
+    // An empty item is no message: one batch of them would be hundreds of
+    // notices for nothing.
+    if (!r.ok() || it.size == 0 || it.size > P8_MAX_USER_DATA) return false;
     it.data = r.here();
     if (!r.take(it.size)) return false;
     m->items.push_back(it);
@@ -302,7 +304,7 @@ bool decode(const uint8_t* bytes, size_t size, Message* out) {
       m.sendFlags = r.u8();
       if (m.sendFlags & ~kSendFlagsOnWire) return false;
       m.payloadSize = static_cast<uint32_t>(r.left() < P8_MAX_USER_DATA + 1 ? r.left() : P8_MAX_USER_DATA + 1);
-      if (m.payloadSize > P8_MAX_USER_DATA) return false;
+      if (m.payloadSize == 0 || m.payloadSize > P8_MAX_USER_DATA) return false;
       m.payload = r.here();
       r.take(m.payloadSize);
       break;

@@ -60,7 +60,7 @@ enum Kind : uint8_t {
 struct Item {
   uint32_t id = 0;
   const uint8_t* data = nullptr;
-  uint32_t size = 0;  // at most P8_MAX_USER_DATA
+  uint32_t size = 0;  // 1 to P8_MAX_USER_DATA
 };
 
 // A batch: kind, the send class (P8_SEND_GUARANTEED or P8_SEND_NONSEQUENTIAL
@@ -127,7 +127,8 @@ void encodeDataHeader(uint8_t* out, uint32_t from, uint32_t to, uint32_t sendFla
 // False for anything malformed: unknown kind, short or trailing bytes, a
 // count or length over its limit, a bad magic; for a batch also a count
 // other than the items', a size or id not in its shortest form, another
-// class bit. Nothing of a refused batch is taken.
+// class bit, an empty item (or DATA without a payload). Nothing of a refused
+// batch is taken.
 bool decode(const uint8_t* bytes, size_t size, Message* out);
 
 // ---- Enumeration datagrams --------------------------------------------------

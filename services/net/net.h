@@ -111,6 +111,11 @@ constexpr uint32_t NET_PROBE_TAG = '_SYN';  // bytes 4E 59 53 5F
 constexpr uint32_t NET_PROBE_SIZE = 12;
 constexpr uint32_t NET_PROBE_REQUEST = 1;
 constexpr uint32_t NET_PROBE_ANSWER = 2;
+// A player's latency (half a probe's round trip) is taken only from the
+// answer to the last probe sent to it, once, and is at most this: a peer
+// that answers late or echoes a time of its own choosing cannot make the
+// others wait on it.
+constexpr int32_t NET_LATENCY_MAX_MS = 3000;
 
 // The destroy data the host sends with a player it removes (4 bytes, little-
 // endian); the removed player's session ends with NET_TERM_KILLED.
@@ -154,6 +159,10 @@ void netSystemSetPeerOptions(const netPEER_OPTIONS* options);
 int32_t netSystemSetSendPeriod(uint32_t ms);
 // The bound port of the peer (0 without one).
 uint16_t netSystemGetLocalPort();
+// Not of the original set (tests of a peer that breaks the protocol, the
+// rogue tool's): bytes sent as a message of the peers' own protocol on this
+// client's connection to the host. 1, or 0 without one.
+int32_t netSystemSendProtocolBytes(const void* bytes, uint32_t size);
 
 // Several systems in one process (a host and clients side by side): every
 // call acts on the current one, the process's own unless another was chosen.

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 // ---- Limits ------------------------------------------------------------------
@@ -112,6 +113,7 @@ struct netPLAYER {
   p8Id id;  // kept when the record goes out of use
   int32_t latencyMs;
   uint32_t lastProbeMs;
+  int32_t probeOpen;  // the last probe is not answered yet
   // A p8PlayerInfo as the peer fills it, its name and data pointing into the
   // buffer; the local player's own change puts the name at netInfoNameOffset
   // and the data at netInfoDataOffset.
@@ -186,6 +188,20 @@ struct NetSystem {
   // The last message id the peer's thread did not know, logged by the main
   // thread (the log is not for other threads).
   std::atomic<uint32_t> unknownMsgId{0};
+  // Each sender's received messages waiting in "_NET": a full pool drops
+  // the oldest of the sender with the most, so that one peer's flood cannot
+  // push out the others' messages. One that sends more than the pool holds
+  // in one frame (between two ticks) is noted for the main thread, which
+  // drops it as misbehaving (on the host).
+  struct Share {
+    p8Id id = 0;
+    int32_t waiting = 0;
+    int32_t arrived = 0;  // since the last tick
+    bool over = false;    // noted, not yet handled
+    bool dropped = false;
+  };
+  std::mutex shareLock;
+  Share shares[2 * NET_MAX_PLAYERS] = {};
 
   // Sessions.
   netSESSION* sessions[NET_MAX_SESSIONS] = {};
@@ -233,6 +249,9 @@ int32_t _netSystemSessionStart(NetSystem& sys, int32_t warn);
 int32_t _netSystemSessionEnd(NetSystem& sys, int32_t warn);
 // Close and Initialize again, unless the system is terminating.
 void _netSystemResetPeer(NetSystem& sys);
+// A frame begins (netSystemTick): the senders' counts of what arrived in
+// one frame start again.
+void _netShareNewFrame(NetSystem& sys);
 
 // ---- Sessions (net_session.cpp) ------------------------------------------------------
 

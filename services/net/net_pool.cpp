@@ -19,6 +19,7 @@ struct NetPool {
   uint32_t tail;
   uint32_t fill;
   NetPoolFreeCallback freeCallback;
+  NetPoolKeepCallback keep;
   void* context;
   std::mutex lock;
 };
@@ -31,6 +32,43 @@ uint8_t* slot(const NetPool* p, uint32_t i) { return p->slots + static_cast<size
 
 void release(const NetPool* p, uint32_t i) {
   if (p->freeCallback) p->freeCallback(slot(p, i), p->lengths[i], p->context);
+}
+
+bool kept(const NetPool* p, uint32_t i, int32_t strict) {
+  return p->keep && p->keep(slot(p, i), p->lengths[i], strict, p->context);
+}
+
+void copySlot(NetPool* p, uint32_t to, uint32_t from) {
+  std::memcpy(slot(p, to), slot(p, from), p->lengths[from]);
+  p->lengths[to] = p->lengths[from];
+}
+
+// The entry nearest the other end of a full pool that is not kept (with
+// `strict` as given); false when every entry is.
+bool victim(const NetPool* p, int32_t front, int32_t strict, uint32_t* at) {
+  uint32_t i = front ? p->tail : p->head;
+  for (uint32_t n = 0; n < p->fill; n++, i = front ? backward(p, i) : forward(p, i))
+    if (!kept(p, i, strict)) {
+      *at = i;
+      return true;
+    }
+  return false;
+}
+
+// A full pool makes room at one end: the entry nearest it that is not kept
+// is handed to the free callback and the kept ones before it move up one
+// slot, so the end's slot is free and the order stays. False when every
+// entry is kept.
+bool evict(NetPool* p, int32_t front) {
+  uint32_t i = 0;
+  if (!victim(p, front, 1, &i) && !victim(p, front, 0, &i)) return false;
+  release(p, i);
+  for (; i != (front ? p->tail : p->head);) {
+    const uint32_t before = front ? forward(p, i) : backward(p, i);
+    copySlot(p, i, before);
+    i = before;
+  }
+  return true;
 }
 
 }  // namespace
@@ -50,6 +88,7 @@ NetPool* poolCreate(uint32_t name, int32_t mode, NetPoolFreeCallback freeCallbac
   p->lengths = static_cast<uint32_t*>(vekMalloc(static_cast<size_t>(slotCount) * sizeof(uint32_t)));
   p->head = p->tail = p->fill = 0;
   p->freeCallback = freeCallback;
+  p->keep = nullptr;
   p->context = context;
   if (!p->slots || !p->lengths) {
     vekFree(p->lengths);
@@ -92,15 +131,15 @@ int32_t poolPush(NetPool* p, int32_t front, const void* bytes, uint32_t length) 
       if (p->freeCallback) p->freeCallback(bytes, length, p->context);
       return 0;
     }
-    // Overwrite the entry at the other end; its slot takes the new one.
+    // Overwrite the entry at the other end (the nearest not kept); its slot
+    // takes the new one.
+    if (!evict(p, front)) return 0;
     if (front) {
       i = p->tail;
-      release(p, i);
       p->head = i;
       p->tail = backward(p, i);
     } else {
       i = p->head;
-      release(p, i);
       p->tail = i;
       p->head = forward(p, i);
     }
@@ -118,6 +157,12 @@ int32_t poolPush(NetPool* p, int32_t front, const void* bytes, uint32_t length) 
   if (length) std::memcpy(slot(p, i), bytes, length);
   p->lengths[i] = length;
   return 1;
+}
+
+void poolSetKeep(NetPool* p, NetPoolKeepCallback keep) {
+  if (!p) return;
+  std::lock_guard<std::mutex> hold(p->lock);
+  p->keep = keep;
 }
 
 int32_t poolPop(NetPool* p, int32_t front, void* destination, uint32_t destinationSize, uint32_t* length) {

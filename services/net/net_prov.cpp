@@ -99,13 +99,19 @@ void _netPlayerSendProbe(NetSystem& sys, netPLAYER* player) {
   // A failed send is not reported: the player is probed again next period.
   if (sys.peer) sys.peer->SendTo(player->id, probe, sizeof probe, NET_PROBE_TIMEOUT_MS, &handle, kProbeSendFlags);
   player->lastProbeMs = now;
+  player->probeOpen = 1;
 }
 
+// Only the answer to the player's last probe counts, once: an echoed time of
+// the answerer's own choosing would make any latency it liked.
 void _netApplyProbeAnswer(NetSystem& sys, const netRecProbe& rec) {
   if (!sys.active) return;
   for (netPLAYER& p : sys.active->players)
     if ((p.flags & NET_PLAYER_IN_USE) && p.id == rec.sender) {
-      p.latencyMs = static_cast<int32_t>((rec.receivedMs - rec.echoedMs) >> 1);
+      if (!p.probeOpen || rec.echoedMs != p.lastProbeMs) return;
+      p.probeOpen = 0;
+      const uint32_t half = (rec.receivedMs - rec.echoedMs) >> 1;
+      p.latencyMs = half > uint32_t(NET_LATENCY_MAX_MS) ? NET_LATENCY_MAX_MS : static_cast<int32_t>(half);
       return;
     }
 }
@@ -169,6 +175,7 @@ int32_t netSuppProvSelect(int32_t id, const netSETUP_DATA* setup) {
 // The frame's sends (the last frame's and the probes) leave together.
 void netSystemTick() {
   NetSystem& sys = netCurrent();
+  _netShareNewFrame(sys);
   if (!sys.active) return;
   const uint32_t now = winTimeMs();
   for (netPLAYER& p : sys.active->players)

@@ -87,6 +87,112 @@ void releaseRecord(const void* entry, uint32_t length, void* context) {
   }
 }
 
+// ---- senders' shares ----
+
+// One more message of the sender waits; one that sends more in a frame than
+// the pool holds is noted, once, for the main thread: an honest peer sends
+// a few a frame.
+void takeShare(NetSystem& sys, p8Id id) {
+  std::lock_guard<std::mutex> hold(sys.shareLock);
+  NetSystem::Share* entry = nullptr;
+  for (NetSystem::Share& e : sys.shares) {
+    if (e.id == id && (e.waiting > 0 || e.over || e.dropped)) {
+      entry = &e;
+      break;
+    }
+    if (!entry && e.waiting == 0 && !e.over) entry = &e;
+  }
+  if (!entry) return;  // more senders than a session has: not counted
+  if (entry->id != id) *entry = NetSystem::Share{id, 0, 0, false, false};
+  ++entry->waiting;
+  if (++entry->arrived > sys.poolLen && !entry->dropped) entry->over = true;
+}
+
+}  // namespace
+
+void _netShareNewFrame(NetSystem& sys) {
+  std::lock_guard<std::mutex> hold(sys.shareLock);
+  for (NetSystem::Share& e : sys.shares) e.arrived = 0;
+}
+
+namespace {
+
+void giveShare(NetSystem& sys, p8Id id) {
+  std::lock_guard<std::mutex> hold(sys.shareLock);
+  for (NetSystem::Share& e : sys.shares)
+    if (e.id == id && e.waiting > 0) {
+      e.waiting--;
+      return;
+    }
+}
+
+// The sender with the most messages waiting (0: none waits).
+p8Id heaviestSender(NetSystem& sys) {
+  std::lock_guard<std::mutex> hold(sys.shareLock);
+  const NetSystem::Share* most = nullptr;
+  for (const NetSystem::Share& e : sys.shares)
+    if (e.waiting > 0 && (!most || e.waiting > most->waiting)) most = &e;
+  return most ? most->id : 0;
+}
+
+// Records of sessions, players and connections are never evicted from a full
+// "_NET": a lost one would leave a player out of the session for good. A
+// full pool drops the oldest message of the sender with the most waiting
+// (one player's flood pushes out its own, not the others'), else the
+// oldest message, host found or probe answer.
+bool keepRecord(const void* entry, uint32_t length, int32_t strict, void* context) {
+  netRecordHeader header;
+  const uint8_t* message;
+  const uint8_t* data;
+  if (!readRecord(entry, length, &header, &message, &data)) return false;
+  if (header.type >= NET_REC_APP_DESC && header.type <= NET_REC_PLAYER_INFO) return true;
+  if (!strict || header.type != NET_REC_RECEIVE || header.messageLength != sizeof(netRecReceive)) return false;
+  netRecReceive rec;
+  std::memcpy(&rec, message, sizeof rec);
+  return rec.sender != heaviestSender(*static_cast<NetSystem*>(context));
+}
+
+// The "_NET" free callback: what the record holds goes back, and a
+// received message leaves its sender's share.
+void freeRecord(const void* entry, uint32_t length, void* context) {
+  NetSystem& sys = *static_cast<NetSystem*>(context);
+  releaseRecord(entry, length, context);
+  netRecordHeader header;
+  const uint8_t* message;
+  const uint8_t* data;
+  if (!readRecord(entry, length, &header, &message, &data) || header.type != NET_REC_RECEIVE ||
+      header.messageLength != sizeof(netRecReceive))
+    return;
+  netRecReceive rec;
+  std::memcpy(&rec, message, sizeof rec);
+  giveShare(sys, rec.sender);
+}
+
+// On the main thread: a sender that went over its share is logged and, on
+// the host, dropped from the session as misbehaving.
+void dropFlooders(NetSystem& sys) {
+  p8Id over[2 * NET_MAX_PLAYERS];
+  size_t n = 0;
+  {
+    std::lock_guard<std::mutex> hold(sys.shareLock);
+    for (NetSystem::Share& e : sys.shares)
+      if (e.over) {
+        e.over = false;
+        e.dropped = true;
+        over[n++] = e.id;
+      }
+  }
+  const bool hosting = sys.active && sys.active->state == NET_SESS_ST_HOST && sys.peer;
+  for (size_t i = 0; i < n; i++) {
+    vekLogPrintf(2, "    error: player 0x%x sent more messages in a frame than the message pool holds%s",
+                 static_cast<unsigned>(over[i]), hosting ? ": dropped as misbehaving" : "");
+    if (!hosting) continue;
+    uint8_t kill[4];
+    lePut32(kill, NET_KILL_TAG);
+    sys.peer->DestroyPeer(over[i], kill, sizeof kill, 0);
+  }
+}
+
 void handleHostsResponse(NetSystem& sys, const p8MsgEnumHostsResponse* msg) {
   p8Address* sender = msg && msg->sender ? _netAddrDuplicate(sys, msg->sender) : nullptr;
   p8Address* device = msg && msg->device ? _netAddrDuplicate(sys, msg->device) : nullptr;
@@ -169,10 +275,13 @@ p8Result msgHandler(void* context, uint32_t msgId, void* msg) {
       if (!msg) return P8_OK;
       const auto* m = static_cast<const p8MsgReceive*>(msg);
       if (_netProbeReceive(sys, *m)) return P8_OK;
+      takeShare(sys, m->sender);
       const netRecReceive rec = {m->sender, m->buffer, winTimeMs(), m->data, m->size};
       // Kept until the record is applied or dropped; a record that could not
       // be queued leaves the buffer to the peer.
-      return _netPoolPushRecord(sys, NET_REC_RECEIVE, &rec, sizeof rec, nullptr, 0) ? P8_PENDING : P8_OK;
+      if (_netPoolPushRecord(sys, NET_REC_RECEIVE, &rec, sizeof rec, nullptr, 0)) return P8_PENDING;
+      giveShare(sys, m->sender);
+      return P8_OK;
     }
     case P8_MSG_SEND_COMPLETE:
     case P8_MSG_ASYNC_OP_COMPLETE:
@@ -237,11 +346,21 @@ void applyRecord(NetSystem& sys, const uint8_t* entry, uint32_t length) {
 int32_t dispatch(NetSystem& sys, uint32_t* size) {
   if (const uint32_t id = sys.unknownMsgId.exchange(0))
     vekLogPrintf(6, "warning: NET: MGS_HANDLE: undefined msgType = 0x%x", id == ~0u ? 0u : id);
+  dropFlooders(sys);
   alignas(16) uint8_t buffer[NET_SLOT_LIMIT];
   uint32_t length = 0;
   while (poolPeek(sys.usrPool, 1, &length)) {
     if (poolPeek(sys.netPool, 1, &length)) return 1;
     if (!poolPop(sys.netPool, 1, buffer, sizeof buffer, &length)) return 1;
+    netRecordHeader header;
+    const uint8_t* message;
+    const uint8_t* data;
+    if (readRecord(buffer, length, &header, &message, &data) && header.type == NET_REC_RECEIVE &&
+        header.messageLength == sizeof(netRecReceive)) {
+      netRecReceive rec;
+      std::memcpy(&rec, message, sizeof rec);
+      giveShare(sys, rec.sender);
+    }
     applyRecord(sys, buffer, length);
   }
   if (size) *size = length;
@@ -261,11 +380,16 @@ int32_t poolInit(NetSystem& sys) {
   const uint32_t slot = static_cast<uint32_t>(sys.userDataSize) + NET_RECORD_ROOM;
   if (slot > NET_SLOT_LIMIT) return 0;
   const auto count = static_cast<uint32_t>(sys.poolLen);
-  sys.netPool = poolCreate('_NET', NET_POOL_OVERWRITE, releaseRecord, &sys, count, slot);
+  sys.netPool = poolCreate('_NET', NET_POOL_OVERWRITE, freeRecord, &sys, count, slot);
   if (!sys.netPool) {
     vekLogPrintf(2, "    error: network pool create error (size: %d x %d = %d)", sys.poolLen,
                  static_cast<int>(slot), static_cast<int>(uint64_t{count} * slot));
     return 0;
+  }
+  poolSetKeep(sys.netPool, keepRecord);
+  {
+    std::lock_guard<std::mutex> hold(sys.shareLock);
+    for (NetSystem::Share& e : sys.shares) e = NetSystem::Share{};
   }
   sys.usrPool = poolCreate('_USR', NET_POOL_OVERWRITE, nullptr, nullptr, count, sizeof(netEvent));
   if (!sys.usrPool) {
@@ -517,6 +641,11 @@ void netSystemSetPeerOptions(const netPEER_OPTIONS* options) {
     std::snprintf(sys.broadcast, sizeof sys.broadcast, "%s", sys.options.broadcastTarget);
     sys.options.broadcastTarget = sys.broadcast;
   }
+}
+
+int32_t netSystemSendProtocolBytes(const void* bytes, uint32_t size) {
+  NetSystem& sys = netCurrent();
+  return sys.peer && sys.peerInitialised && sys.peer->SendProtocolBytes(bytes, size) == P8_OK ? 1 : 0;
 }
 
 uint16_t netSystemGetLocalPort() {

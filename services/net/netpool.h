@@ -24,6 +24,11 @@ constexpr int32_t NET_POOL_REFUSE = 0;
 constexpr int32_t NET_POOL_OVERWRITE = 1;
 
 using NetPoolFreeCallback = void (*)(const void* entry, uint32_t length, void* context);
+// True for an entry an overwriting pool keeps rather than evict (it runs
+// under the pool's lock, with the free callback's context): asked first with
+// `strict` 1 (the entries it would rather keep), then, when that keeps every
+// entry, with 0 (the entries it must never lose).
+using NetPoolKeepCallback = bool (*)(const void* entry, uint32_t length, int32_t strict, void* context);
 
 // Null when the count or the size is 0, the mode is neither of the two, or
 // memory runs out. The callback may be null; context is handed to it.
@@ -38,6 +43,12 @@ int32_t poolPeek(NetPool* pool, int32_t front, uint32_t* length);
 // 1 stored as the newest entry (front 0) or the oldest (front 1); 0 when the
 // entry is longer than a slot or the pool is full and refusing.
 int32_t poolPush(NetPool* pool, int32_t front, const void* bytes, uint32_t length);
+// Entries an overwriting pool keeps (null: none, as created): a push into a
+// full pool evicts the entry nearest the other end that the callback does
+// not keep (strictly, else at all), the others keeping their order; with
+// every entry kept the push is refused (0) and nothing goes to the free
+// callback, the entry staying the caller's.
+void poolSetKeep(NetPool* pool, NetPoolKeepCallback keep);
 // 1 after moving the oldest entry (front 1) or the newest (front 0) into the
 // destination with its length; 0 when empty or the entry is longer than the
 // destination (it stays).

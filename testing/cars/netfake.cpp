@@ -15,6 +15,9 @@ namespace {
 
 CarNetFake g_fake;
 int g_handles[GM_LOBBY_PLAYERS_MAX + 2];
+void* lobbyHandleOf(int32_t n) {
+  return n >= 0 && n < static_cast<int32_t>(std::size(g_handles)) ? &g_handles[n] : nullptr;
+}
 
 int32_t sessionActive() { return g_fake.session; }
 
@@ -42,6 +45,9 @@ int32_t sendEx(const gmnSEND_REQ* r) {
 }
 
 int32_t bpsLevel() { return g_fake.bpsLevel; }
+int32_t isHost(const void* player) {
+  return player && g_fake.hostPlayer >= 0 && player == lobbyHandleOf(g_fake.hostPlayer) ? 1 : 0;
+}
 int32_t numPlayers() { return static_cast<int32_t>(g_fake.players.size()); }
 
 int32_t getPlayer(int32_t n, gmRaceNet_PLAYER* out) {
@@ -86,6 +92,7 @@ void installCarNetFake() {
   gmNETSERVICES net{};
   net.version = GM_NET_VERSION;
   net.gmnIsSessionActive = sessionActive;
+  net.gmnPlayerIsHost = isHost;
   net.gmnRegisterMsg = registerMsg;
   net.gmnUnregisterMsg = unregisterMsg;
   net.gmnSend = send;
@@ -104,9 +111,7 @@ void installCarNetFake() {
 
 void uninstallCarNetFake() { gmInstallNet(nullptr); }
 
-void* lobbyHandle(int32_t n) {
-  return n >= 0 && n < static_cast<int32_t>(std::size(g_handles)) ? &g_handles[n] : nullptr;
-}
+void* lobbyHandle(int32_t n) { return lobbyHandleOf(n); }
 
 gmRaceNet_PLAYER lobbyRecord(int32_t n, int32_t addrNum) {
   gmRaceNet_PLAYER p{};

@@ -37,6 +37,7 @@ struct NetRegistration {
 struct CarNetFake {
   int32_t session = 1;
   int32_t bpsLevel = 0;
+  int32_t hostPlayer = 1;                 // the lobby player who hosts the session (-1: none)
   std::vector<gmRaceNet_PLAYER> players;  // lobby player n
   std::vector<NetSend> sends;
   std::vector<NetRegistration> registrations;

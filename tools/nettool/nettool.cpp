@@ -348,6 +348,12 @@ void Peer::command(const Command& c) {
     else say("error sessiondata refused");
     return;
   }
+  if (c.verb == Verb::SendWire) {
+    if (netSystemSendProtocolBytes(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())))
+      say("ok sendwire size=%zu", c.bytes.size());
+    else say("error sendwire refused");
+    return;
+  }
   if (c.verb == Verb::Players) {
     for (const Player& p : players_)
       say("player id=%s local=%d host=%d latency=%d", label(&p).c_str(), netSessionGetPlayerLocal(s) == p.handle,
@@ -370,11 +376,14 @@ void Peer::command(const Command& c) {
       if (netPlayerSendTo(target, c.text.data(), static_cast<uint32_t>(c.text.size()), c.flags, 0)) say("ok send");
       else say("error send refused");
       break;
-    case Verb::SendRaw:
-      if (netPlayerSendTo(target, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.flags, 0))
-        say("ok sendraw size=%zu", c.bytes.size());
-      else say("error sendraw refused");
+    case Verb::SendRaw: {
+      uint32_t sent = 0;
+      for (uint32_t i = 0; i < c.count; ++i)
+        sent += netPlayerSendTo(target, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.flags, 0) ? 1 : 0;
+      if (sent == c.count) say("ok sendraw size=%zu count=%u", c.bytes.size(), sent);
+      else say("error sendraw refused (%u of %u sent)", sent, c.count);
       break;
+    }
     case Verb::SendSeq: {
       uint32_t sent = 0;
       for (uint32_t i = 0; i < c.count; ++i) {

@@ -54,9 +54,11 @@ bool parseOptions(int argc, const char* const* argv, Options* out, std::string* 
 const char* usage();
 
 // sendraw: bytes given in hexadecimal, sent as they are (a crafted game
-// packet); setdata: the local player's name and data replaced by crafted
-// ones; sessiondata: the hosted session's application data replaced.
-enum class Verb { Send, SendSeq, SendRaw, SetData, SessionData, Kill, Latency, Players, Quit };
+// packet), count times; sendwire: bytes sent as a message of the peers' own
+// protocol (a crafted batch, a second join) on a client's connection;
+// setdata: the local player's name and data replaced by crafted ones;
+// sessiondata: the hosted session's application data replaced.
+enum class Verb { Send, SendSeq, SendRaw, SendWire, SetData, SessionData, Kill, Latency, Players, Quit };
 
 // A command's player: every player, a small index the tool gave, or a name.
 struct Target {
@@ -71,7 +73,7 @@ struct Command {
   uint32_t flags = 0;
   std::string text;            // send; setdata: the name
   std::vector<uint8_t> bytes;  // sendraw, setdata, sessiondata
-  uint32_t count = 0;          // sendseq
+  uint32_t count = 0;          // sendseq; sendraw (1 when not given)
   uint32_t size = 0;           // sendseq: bytes of each message, 0 just its number
 };
 

@@ -123,7 +123,8 @@ const char* usage() {
          "       --broadcast IPV4 --wait-ms N --retry-ms N --verbose\n"
          "then commands from standard input, one a line:\n"
          "  send <player|all> <flags> <text>   sendseq <player|all> <flags> <count> [size]\n"
-         "  sendraw <player|all> <flags> <hex>   setdata <name> <hex|->   sessiondata <hex|->\n"
+         "  sendraw <player|all> <flags> <hex> [count]   setdata <name> <hex|->   sessiondata <hex|->\n"
+         "  sendwire <hex> (a message of the peers' own protocol, as it is, to the host)\n"
          "  kill <player>   latency <player>   players   quit\n"
          "a player is a name or the index the tool printed; flags: 8 guaranteed, 16 non-sequential,\n"
          "32 no loopback, added.\n";
@@ -251,6 +252,14 @@ bool parseCommand(const std::string& line, Command* out, std::string* error) {
     *out = c;
     return true;
   }
+  if (verb == "sendwire") {
+    c.verb = Verb::SendWire;
+    if (!nextWord(line, &pos, &word) || !parseHex(word, &c.bytes) || c.bytes.empty())
+      return fail(error, "sendwire needs its bytes in hexadecimal, 1 to 1024");
+    if (nextWord(line, &pos, &word)) return fail(error, "sendwire takes nothing after the bytes");
+    *out = c;
+    return true;
+  }
   if (verb == "setdata" || verb == "sessiondata") {
     c.verb = verb == "setdata" ? Verb::SetData : Verb::SessionData;
     // setdata's name: any printable word, '%' and all (a peer must take it as text).
@@ -288,7 +297,10 @@ bool parseCommand(const std::string& line, Command* out, std::string* error) {
     c.verb = Verb::SendRaw;
     if (!nextWord(line, &pos, &word) || !parseHex(word, &c.bytes) || c.bytes.empty())
       return fail(error, "sendraw needs its bytes in hexadecimal, 1 to 1024");
-    if (nextWord(line, &pos, &word)) return fail(error, "sendraw takes nothing after the bytes");
+    c.count = 1;
+    if (nextWord(line, &pos, &word) && !parseU32(word, 1, kMaxSeqCount, &c.count))
+      return fail(error, "sendraw's count must be from 1 to 10000");
+    if (nextWord(line, &pos, &word)) return fail(error, "sendraw takes at most a count after the bytes");
     *out = c;
     return true;
   }

@@ -10,6 +10,7 @@
 #include "services/net/net.h"
 #include "ui/texts/ui_texts.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,18 @@ struct History {
 };
 History g_history;
 
+// Each sender's line budget: lines it may still send at once, refilled at
+// UI_CHAT_SENDER_RATE a second of the lines' receive times.
+struct Sender {
+  const void* player = nullptr;
+  bool used = false;
+  uint32_t lastMs = 0;
+  float lines = 0.0f;
+  bool told = false;  // its dropped lines were logged
+};
+constexpr int32_t kSenders = 8;
+Sender g_senders[kSenders];
+
 // ---- internal functions ----------------------------------------------------
 
 uint32_t readU32(const uint8_t* p) {
@@ -47,6 +60,65 @@ void writeU32(uint8_t* p, uint32_t v) {
 int32_t clampPrefix(int32_t prefix, const char* text) {
   const auto length = static_cast<int32_t>(std::strlen(text));
   return prefix < 0 ? 0 : prefix > length ? length : prefix;
+}
+
+// A player's colour as lines show it: opaque, as the lobby's own rows.
+uint32_t playerColour(int32_t index) { return 0xFF000000u | gmPlayerGetColor(index); }
+
+// The sender's entry; a new sender takes a free one or the one heard from
+// longest ago, with a full budget.
+Sender& senderOf(const void* player, uint32_t now) {
+  Sender* oldest = &g_senders[0];
+  for (Sender& s : g_senders) {
+    if (s.used && s.player == player) return s;
+    if (!s.used || (oldest->used && now - s.lastMs > now - oldest->lastMs)) oldest = &s;
+  }
+  *oldest = Sender{player, true, now, static_cast<float>(UI_CHAT_SENDER_BURST), false};
+  return *oldest;
+}
+
+// One more line within the sender's budget.
+bool withinBudget(const void* player, uint32_t now) {
+  Sender& s = senderOf(player, now);
+  const float refill = static_cast<float>(now - s.lastMs) * 0.001f * UI_CHAT_SENDER_RATE;
+  s.lastMs = now;
+  s.lines = std::min(static_cast<float>(UI_CHAT_SENDER_BURST), s.lines + refill);
+  if (s.lines >= 1.0f) {
+    s.lines -= 1.0f;
+    return true;
+  }
+  if (!s.told)
+    vekLogPrintf(2, "CHAT: lines of player %p beyond %d a second dropped\n", player,
+                 static_cast<int>(UI_CHAT_SENDER_RATE));
+  s.told = true;
+  return false;
+}
+
+// The lobby's record of a sender; false when it is not listed.
+bool listedSender(const void* player, gmRaceNet_PLAYER* out) {
+  const int32_t count = player ? gmNet().gmRaceNet_GetNumPlayers() : 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (gmNet().gmRaceNet_GetPlayer(i, out) && out->player == player) {
+      out->name[sizeof out->name - 1] = '\0';
+      return true;
+    }
+  return false;
+}
+
+// A line's name prefix is its sender's lobby name and colour: what the
+// bytes claimed before the '>' goes. Without a name the line has no prefix.
+void nameBySender(gmrCHATMSG* record, const gmRaceNet_PLAYER& sender) {
+  if (record->prefixLength <= 0) return;
+  char rest[UI_CHAT_TEXT_MAX + 1];
+  vekStrCopy(rest, sizeof rest, record->text + record->prefixLength);
+  if (!sender.name[0]) {
+    vekStrCopy(record->text, sizeof record->text, rest);
+    record->prefixLength = 0;
+    return;
+  }
+  vekFormat(record->text, sizeof record->text, "%s>%s", sender.name, rest);
+  record->prefixLength = clampPrefix(static_cast<int32_t>(std::strlen(sender.name)) + 1, record->text);
+  record->prefixColour = playerColour(sender.colour);
 }
 
 bool networkRace() {
@@ -110,12 +182,20 @@ void gmrChatWriteRecord(const gmrCHATMSG& record, uint8_t* body) {
   writeU32(body + kOffsetKind, static_cast<uint32_t>(record.kind));
 }
 
-int32_t gmrChatReceive(const uint8_t* body, int32_t size) {
+int32_t gmrChatReceive(const gmnRECV_REC* received) {
+  if (!received) return 0;
   gmrCHATMSG record;
-  if (!gmrChatReadRecord(body, size, &record)) {
-    vekError("CHAT: a chat record of %d bytes dropped", static_cast<int>(size));
+  if (!gmrChatReadRecord(received->payload, received->size, &record)) {
+    vekError("CHAT: a chat record of %d bytes dropped", static_cast<int>(received->size));
     return 0;
   }
+  gmRaceNet_PLAYER sender{};
+  if (!listedSender(received->player, &sender)) {
+    vekLogPrintf(2, "CHAT: a line from player %p, whom the lobby does not list, dropped\n", received->player);
+    return 0;
+  }
+  if (!withinBudget(received->player, received->time)) return 0;
+  nameBySender(&record, sender);
   return gmrChatHistoryAdd(&record, record.prefixLength, record.prefixColour, record.colour, record.kind);
 }
 
@@ -147,7 +227,7 @@ void gmrChatPostLocal(int32_t kind, const char* text) {
     return;
   }
   const auto prefix = static_cast<int32_t>(std::strlen(local.name)) + 1;
-  gmrChatPostEx(kind, prefix, gmPlayerGetColor(local.colour), "%s>%s", local.name, text);
+  gmrChatPostEx(kind, prefix, playerColour(local.colour), "%s>%s", local.name, text);
 }
 
 int32_t gmrChatHistoryAddLocal(const gmrCHATMSG* record, uint32_t colour, int32_t kind) {
@@ -175,6 +255,7 @@ int32_t gmrChatHistoryAdd(const gmrCHATMSG* record, int32_t prefixLength, uint32
 void gmrChatHistoryClear() {
   g_history.start = 0;
   g_history.count = 0;
+  for (Sender& s : g_senders) s = Sender{};
 }
 
 int32_t gmrChatHistoryCount() { return g_history.open ? g_history.count : 0; }
@@ -209,6 +290,7 @@ void _gmrChatHistoryOpen() {
   if (g_history.open) return;
   g_history = History{};
   g_history.open = true;
+  for (Sender& s : g_senders) s = Sender{};
 }
 
 void _gmrChatHistoryClose() { g_history.open = false; }

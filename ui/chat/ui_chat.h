@@ -21,6 +21,7 @@
 #include <cstdint>
 
 struct fontFONT;
+struct gmnRECV_REC;
 
 // ---- chat record -------------------------------------------------------------
 
@@ -45,10 +46,17 @@ struct gmrCHATMSG {
 int32_t gmrChatReadRecord(const uint8_t* body, int32_t size, gmrCHATMSG* out);
 // The record as the network carries it (UI_CHAT_RECORD_SIZE bytes).
 void gmrChatWriteRecord(const gmrCHATMSG& record, uint8_t* body);
-// The interface manager's reader of message GMR_NET_CHAT: a body that reads
-// goes into the history with its own colours and kind (1); any other is
-// dropped and logged (0).
-int32_t gmrChatReceive(const uint8_t* body, int32_t size);
+// The interface manager's reader of message GMR_NET_CHAT (the received
+// record: the body, its sender as the host stamped it, its time). A body
+// that reads goes into the history with its own colours and kind (1); a
+// name prefix is the sender's own lobby name and colour, whatever the bytes
+// claim. Dropped (0): a body that does not read and a line from a sender the
+// lobby does not list (each logged), and the lines of a sender beyond
+// UI_CHAT_SENDER_BURST at once and UI_CHAT_SENDER_RATE a second (logged
+// once a sender).
+constexpr int32_t UI_CHAT_SENDER_BURST = 6;
+constexpr float UI_CHAT_SENDER_RATE = 3.0f;
+int32_t gmrChatReceive(const gmnRECV_REC* received);
 
 // ---- posting and the history -------------------------------------------------------
 

@@ -312,11 +312,7 @@ int32_t gmrInterfaceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
       forgetPreviewCars();
       _gmrDeleteInRaceChannel();
       return 1;
-    case GMR_NET_CHAT: {
-      const gmnRECV_REC* received = GMR_NET_CHAT.read(param);
-      if (received) gmrChatReceive(received->payload, received->size);
-      return 1;
-    }
+    case GMR_NET_CHAT: gmrChatReceive(GMR_NET_CHAT.read(param)); return 1;
     default: return 1;
   }
 }

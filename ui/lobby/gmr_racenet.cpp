@@ -5,6 +5,7 @@
 // that turns session and player events into the lobby's messages.
 // Depends on the network library (blocks, sessions, players), the game's
 // network table, the settings store and the player profiles.
+#include <algorithm>
 #include <cstring>
 
 #include "core/framework/vek.h"
@@ -89,19 +90,19 @@ void readSession(netSESSION* session) {
 }
 
 // A remote player's block read into its record; a refused block is logged
-// and leaves the record as it was.
-void readPlayer(gmRaceNet_PLAYER* p) {
+// and leaves the record as it was. A player that gave no name (yet) is
+// named by its place in the list, 1 the host: every notice and row names
+// somebody.
+void readPlayer(gmRaceNet_PLAYER* p, int32_t place) {
   auto* handle = static_cast<netPLAYER*>(p->player);
   const void* data = netPlayerGetDataPointer(handle);
   const uint32_t size = netPlayerGetDataSize(handle);
-  if (!data || !size) return;
   gmRaceNet_PLAYERBLOCK block{};
   char reason[sizeof(gmRaceNet_ANSWER::reason)];
-  if (!gmRaceNet_ReadPlayerBlock(data, size, &block, reason)) {
+  if (data && size && !gmRaceNet_ReadPlayerBlock(data, size, &block, reason))
     vekLogPrintf(2, "Lobby: the data of player %p refused: %s", p->player, reason);
-    return;
-  }
-  _gmRaceNetTakePlayer(block, p);
+  else if (data && size) _gmRaceNetTakePlayer(block, p);
+  if (!p->name[0]) vekFormat(p->name, sizeof p->name, "#%d", static_cast<int>(place + 1));
 }
 
 void playerCreated(netSESSION* session, netPLAYER* handle) {
@@ -114,8 +115,8 @@ void playerCreated(netSESSION* session, netPLAYER* handle) {
   record.state = GM_RACENET_REMOTE;
   record.player = handle;
   record.addrNum = -1;
-  readPlayer(&record);
   const int32_t listed = gmRaceNet_FindPlayerInListById(handle);
+  readPlayer(&record, listed >= 0 ? listed : lobby().state.count);
   if (listed >= 0) {
     lobby().state.players[listed] = record;
   } else if (lobby().state.count > 0 && lobby().state.count < listLimit()) {
@@ -127,7 +128,7 @@ void playerCreated(netSESSION* session, netPLAYER* handle) {
   gmpBroadcast(GMR_NET_PLAYER_JOINED, &record, 0);
 }
 
-void playerDestroyed(netSESSION* session, netPLAYER* handle) {
+void playerDestroyed(netSESSION* session, netPLAYER* handle, intptr_t reason) {
   if (!handle) return;
   if (lobby().state.count > 0 && lobby().state.players[0].player == handle) {
     lobby().state.players[0].player = nullptr;
@@ -136,7 +137,8 @@ void playerDestroyed(netSESSION* session, netPLAYER* handle) {
   if (handle == netSessionGetPlayerLocal(session)) return;
   const int32_t i = gmRaceNet_FindPlayerInListById(handle);
   if (i <= 0) return;
-  const gmRaceNet_PLAYER left = lobby().state.players[i];
+  gmRaceNet_PLAYER left = lobby().state.players[i];
+  if (reason == NET_DESTROY_CONNLOST) left.flags |= GM_RACENET_LOST;
   for (int32_t k = i; k + 1 < lobby().state.count; ++k) lobby().state.players[k] = lobby().state.players[k + 1];
   --lobby().state.count;
   lobby().state.players[lobby().state.count] = gmRaceNet_PLAYER{};
@@ -148,7 +150,7 @@ void playerChanged(netPLAYER* handle) {
   const int32_t i = gmRaceNet_FindPlayerInListById(handle);
   if (i < 0) return;
   gmRaceNet_PLAYER* p = &lobby().state.players[i];
-  if (p->state == GM_RACENET_REMOTE) readPlayer(p);
+  if (p->state == GM_RACENET_REMOTE) readPlayer(p, i);
   gmpBroadcast(GMR_NET_PLAYER_CHANGED, p, 0);
 }
 
@@ -564,17 +566,21 @@ int32_t gmRaceNet_SendTimedToAllEx(uint32_t id, int32_t baseMs, int32_t value) {
                  static_cast<int>(GM_RACENET_TIMED_ID_MAX));
     return 0;
   }
-  int32_t latency[GM_RACENET_MAX_PLAYERS] = {};
-  int32_t highest = 0;
+  // Each latency within the session's lag limit, itself at most the
+  // library's bound: one player's word cannot hold the others' start.
+  const int64_t lag = clampTo(lobby().state.maxLag, 0, NET_LATENCY_MAX_MS);
+  int64_t latency[GM_RACENET_MAX_PLAYERS] = {};
+  int64_t highest = 0;
   for (int32_t i = 0; i < lobby().state.count; ++i) {
     auto* handle = static_cast<netPLAYER*>(lobby().state.players[i].player);
-    latency[i] = handle ? netPlayerGetLatencyMS(handle) : 0;
+    latency[i] = std::clamp<int64_t>(handle ? netPlayerGetLatencyMS(handle) : 0, 0, lag);
     if (latency[i] > highest) highest = latency[i];
   }
   int32_t all = 1;
   for (int32_t i = 0; i < lobby().state.count; ++i) {
     uint8_t body[GM_RACENET_TIMED_SIZE];
-    lePutI32(body, baseMs + highest - latency[i]);
+    const int64_t delay = std::clamp<int64_t>(int64_t{baseMs} + highest - latency[i], 0, GM_NET_DELAY_MAX_MS);
+    lePutI32(body, static_cast<int32_t>(delay));
     lePutI32(body + 4, value);
     const gmnSEND_REQ request{
         lobby().state.players[i].player, static_cast<int32_t>(id), body, sizeof body, GM_RACENET_SEND_FAST, 0};
@@ -612,7 +618,7 @@ void gmRaceNet_SystemCallback(uint32_t type, netSESSION* session, intptr_t a, in
       return;
     }
     case NET_EVENT_PLAYER_CREATE: playerCreated(session, reinterpret_cast<netPLAYER*>(a)); return;
-    case NET_EVENT_PLAYER_DESTROY: playerDestroyed(session, reinterpret_cast<netPLAYER*>(a)); return;
+    case NET_EVENT_PLAYER_DESTROY: playerDestroyed(session, reinterpret_cast<netPLAYER*>(a), b); return;
     case NET_EVENT_PLAYER_INFO: playerChanged(reinterpret_cast<netPLAYER*>(a)); return;
     default: return;
   }

@@ -56,6 +56,7 @@ constexpr int32_t GM_RACENET_READY = 0x1;
 constexpr int32_t GM_RACENET_SYNCED = 0x2;
 constexpr int32_t GM_RACENET_LOCKED = 0x4;
 constexpr int32_t GM_RACENET_KICKED = 0x10000;  // the lobby screen marks a player it removed
+constexpr int32_t GM_RACENET_LOST = 0x20000;    // the record of a player whose connection was lost
 
 // Upgrade kinds of gmRaceNet_SetLocalUpgrade and gmRaceNet_GetPlayerUpgrade.
 constexpr int32_t GM_RACENET_BOOST = 0;

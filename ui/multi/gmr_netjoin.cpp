@@ -14,6 +14,8 @@
 #include "core/framework/vekstr.h"
 #include "engine/font/font.h"
 #include "game/gm.h"
+#include "game/input/gm_input.h"
+#include "game/settings/gm_layout.h"
 #include "services/net/net.h"
 #include "ui/controls/ui_controls.h"
 #include "ui/frame/ui_frame.h"
@@ -160,7 +162,8 @@ bool createTable(gmpDIALOG* d) {
   gmpADDRESS* table = tableOf(d);
   const float widths[UI_NETJOIN_COLUMNS] = {kDefaultWidth, kDefaultWidth, kDefaultWidth, kDefaultWidth,
                                             kDefaultWidth};
-  if (!gmrTableInit(table, nullptr, UI_NETJOIN_COLUMNS, widths, UI_TABLE_HEADER_LINE, 0) ||
+  // The chosen row marked: Enter joins it.
+  if (!gmrTableInit(table, nullptr, UI_NETJOIN_COLUMNS, widths, UI_TABLE_HEADER_LINE, UI_TABLE_ROW_MARKS) ||
       !gmrTableCreateHeader(table, kDefaultRow, nullptr))
     return false;
   for (int32_t c = 0; c < UI_NETJOIN_COLUMNS; ++c)
@@ -323,7 +326,10 @@ void message(gmpDIALOG* d, int32_t textId, int32_t button, int32_t result) {
 
 // The chosen session joined: too slow a session is refused here; else the
 // local player made and the connect asked, its notice shown while it runs.
+// A game joins one session at a time: while a connect runs (or a session
+// is had) another join does nothing.
 void join(gmpDIALOG* d, vekPtrInt userData, gmpADDRESS* self) {
+  if (netSessionGetActive()) return;
   gmrPagesProc(&g_pages, GMR_STORE_PAGE, nullptr, 0, userData, self);
   const gmrSESSIONINFO* e = selectedEntry();
   if (!e) return;
@@ -363,6 +369,15 @@ void announced(netSESSION* session) {
                             netSessionGetNMaxPlayers(session), netSessionGetLatencyMS(session),
                             netSessionGetDataPointer(session), netSessionGetDataSize(session)};
   gmrNetJoinUpdate(session, &desc);
+}
+
+// Enter on the sessions' table joins its chosen row, as a double click does.
+bool enterOnTheTable(gmpDIALOG* d, vekPtrInt param) {
+  const INPActionMap* map = GM_MSG_MENU_ACTIONS.read(param);
+  const INPAction* accept =
+      map && GM_MENU_ACCEPT < map->GetActionCount() ? map->GetAction(GM_MENU_ACCEPT) : nullptr;
+  return d && accept && (accept->flags & INP_AF_ACTIVE) && g_pages.current == UI_NETJOIN_TAB_OPTS && d->curItem &&
+         d->curItem == tableOf(d) && selectedEntry();
 }
 
 int32_t init(gmpDIALOG* d, vekPtrInt userData, gmpADDRESS* self) {
@@ -489,6 +504,10 @@ int32_t gmrScrNetJoin(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
     case GM_MSG_DOUBLE_CLICK:
       if (sender && sender->classId == GM_CLASS_TABLE) join(d, userData, self);
       return 1;
+    case GM_MSG_MENU_ACTIONS:
+      if (!enterOnTheTable(d, param)) break;
+      join(d, userData, self);
+      return 0;  // taken: the frame offers it to nobody else
     case GMR_MSGBOX_RESULT: {
       const int32_t* result = GMR_MSGBOX_RESULT.read(param);
       if (result && *result == UI_NETJOIN_CANCEL_RESULT) gmNet().gmnConnectCancel();

@@ -21,7 +21,9 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/desc/ui_desc.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/lobby/ui_lobby.h"
 #include "ui/race/ui_inrace.h"
+#include "ui/texts/ui_texts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -46,8 +48,9 @@ constexpr int32_t QUICK_CHAT_MAX = 64;  // a quick-chat text is up to 60 charact
 
 int32_t g_paused = 0;
 int32_t g_wasPaused = 0;
-// The session-lost notice is up: its close (result UI_TEXT_INRACE_QUIT, which the
-// host's restart notice shares) ends the session.
+// The session-lost notice is up: the host's timed commands leave it to
+// decide. Its close (result UI_TEXT_INRACE_QUIT, which the waits for the
+// other players share) ends the session.
 int32_t g_sessionNotice = 0;
 const INPActionMap* g_testKeys = nullptr;
 
@@ -245,6 +248,17 @@ void sessionLost(gmpDIALOG* d, const int32_t* reason) {
       gmrMessageBox(d, gmrSessionNoticeText(reason ? *reason : 0), UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
 }
 
+// The host hears that a client's connection was lost mid-race (a leave on
+// purpose says so itself): every player still racing is told, as a client
+// is when the host goes.
+void playerLost(const gmRaceNet_PLAYER* p) {
+  if (!p || !(p->flags & GM_RACENET_LOST) || gmGetGameMode() != GM_MODE_NET_SERVER) return;
+  char name[sizeof p->name + 1] = "";
+  std::memcpy(name, p->name, sizeof p->name);
+  char line[UI_CHAT_TEXT_BUFFER];
+  gmrChatPost(0, "%s", gmrFormatText(line, sizeof line, UI_TEXT_PLAYER_LEFT, "%s", name));
+}
+
 void sessionClosed() {
   gmNet().gmRaceNet_TermLocalPlayer(gmPlayerGetCurrent());
   if (gmGetGameMode() == GM_MODE_NET_SERVER) gmNet().gmRaceNet_SaveSettings();
@@ -298,9 +312,14 @@ int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
       if (menuAction(d, GM_MSG_MENU_ACTIONS.read(param))) return 0;
       break;
     case GMR_MSGBOX_RESULT:
+      // The session-lost notice, or a wait for the other players (the start,
+      // the host's race again or back) given up: the session ends and the
+      // menus come back, wherever the notice was opened.
       if (const int32_t* result = GMR_MSGBOX_RESULT.read(param);
-          result && *result == UI_TEXT_INRACE_QUIT && g_sessionNotice) {
+          result && *result == UI_TEXT_INRACE_QUIT && (g_sessionNotice || netMode())) {
         g_sessionNotice = 0;
+        gmpKillTimer(self, GMR_NET_RACEAGAIN.number);  // a wait given up does not come back
+        gmpKillTimer(self, GMR_NET_BACK.number);
         sessionClosed();
       }
       return 1;
@@ -310,6 +329,7 @@ int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
     case GMR_NET_SESSION:
       if (d) sessionLost(d, GMR_NET_SESSION.read(param));
       return 1;
+    case GMR_NET_PLAYER_LEFT: playerLost(GMR_NET_PLAYER_LEFT.read(param)); return 1;
     case GMR_NET_RACEAGAIN:
     case GMR_NET_BACK:
       if (d) timed(d, message, GMR_NET_RACEAGAIN.read(param), self);

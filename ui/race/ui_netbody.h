@@ -9,10 +9,12 @@
 
 #include <cstdint>
 
+#include "game/gm_messages.h"
+
 struct gmnRECV_REC;
 
-constexpr int32_t UI_NET_TIMED_BODY = 8;        // bytes at least
-constexpr int32_t UI_NET_DELAY_MAX_MS = 10000;  // a later restart is the host's fault, not a wait
+constexpr int32_t UI_NET_TIMED_BODY = 8;  // bytes at least
+constexpr int32_t UI_NET_DELAY_MAX_MS = GM_NET_DELAY_MAX_MS;
 constexpr float UI_NET_DELAY_SECONDS = 0.001f;  // per millisecond of the body
 
 // The delay of a body (clamped to 0..UI_NET_DELAY_MAX_MS), or -1 for null or

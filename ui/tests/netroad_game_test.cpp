@@ -8,7 +8,12 @@
 // finish and the finish overlay lists both results on both (its frame
 // probed); the host's race again restarts the race on both together, which
 // both race to the finish again; there the host's back takes both to the
-// lobby. With -dev the road ends a second into the race.
+// lobby. The two games share a display as the README's second game beside
+// the first does (folders of its own, 127.0.0.1): once ready, the client's
+// window loses the focus to the host's and its game runs on without it (the
+// lobby's start, the map's load, the timed start) until its race starts,
+// and again from its look at the results to the host's race again. With -dev the road
+// ends a second into the race.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -175,6 +180,9 @@ void checkRoad(const Outcome& o, bool dev) {
   // The lobby's numbers: the host first in its list, the client next.
   EXPECT_EQ(number(o.host, "number"), 0) << seen;
   EXPECT_EQ(number(o.client, "number"), 1) << seen;
+  // The client played on behind the host's window: through the start and
+  // (the whole road) the race again.
+  EXPECT_GE(number(o.client, "focus_lost"), 1) << seen;
   // The client's pick reached the host's lobby.
   EXPECT_NE(number(o.client, "car_chosen"), number(o.client, "car_before")) << seen;
   EXPECT_GE(number(o.client, "car_chosen"), 0) << seen;
@@ -234,6 +242,8 @@ void checkRaceAgain(const Outcome& o) {
   const std::string seen = seenOf(o);
   const double pressed = real(o.host, "pressed_again");
   ASSERT_GT(pressed, 0.0) << seen;
+  // The client was without the focus from its look at the results to the restart.
+  EXPECT_EQ(number(o.client, "focus_lost"), 2) << seen;
   for (const auto* r : {&o.host, &o.client}) {
     EXPECT_EQ(number(*r, "starts"), 1) << seen;
     EXPECT_EQ(number(*r, "restarts"), 1) << seen;

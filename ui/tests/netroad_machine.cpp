@@ -7,7 +7,13 @@
 //           the start once the other player is listed and ready;
 //   client: main menu, Multiplayer, Join; the server (127.0.0.1) and the
 //           port typed, Search; the session found is joined; in the lobby
-//           the car set-up page, another car, Ready.
+//           the car set-up page, another car, Ready; then its window loses
+//           the focus to the host's, as when both games share a display
+//           (its player clicks the host's window to start there), and it
+//           plays on without it until its race starts (its script's
+//           frames wait meanwhile: the keyboard is not read); once it has
+//           seen its first race's results it loses the focus again until
+//           the race again.
 // Both race the demo map's first track (a closed-loop driver at the keys)
 // and close a second after the start. With full=1 they go on: they stop at
 // their finish and look at the network finish overlay until it lists both
@@ -40,6 +46,7 @@
 #include "engine/scn/scn.h"
 #include "game/gm.h"
 #include "platform/input8/input8.h"
+#include "platform/win/winwindow.h"
 #include "race/race.h"
 #include "services/net/net.h"
 #include "testing/frameprobe.h"
@@ -294,6 +301,10 @@ class Machine {
  public:
   explicit Machine(const Options& o) : o_(o) {}
   void Frame(inp8Script& keyboard);
+  // Every pass of the main loop, the frame's keys read or not: the other
+  // game's window gives the focus back once this game's race (or race
+  // again) started, so its player drives.
+  void Pass();
   int End(const drovak::testing::GameRun& run);
 
  private:
@@ -307,6 +318,9 @@ class Machine {
   bool Type(inp8Script& keyboard, gmpDIALOG* d, int32_t editId, const std::string& text);
   void Next(Step s);
   void Fail(const std::string& why);
+  // The window gains or loses the focus, as a click on one game's window
+  // or the other's does when both share a display.
+  void Focus(bool on);
   void Close();
   void Report(const char* phase, const drovak::testing::GameRun* run = nullptr) const;
   void Menus(inp8Script& keyboard);
@@ -326,6 +340,9 @@ class Machine {
   int32_t carBefore_ = -1, carChosen_ = -1, otherCar_ = -1, number_ = -1, laps_ = 0;
   std::unique_ptr<drovak::testing::RaceDriver> driver_;
   bool finished_ = false, pressed_ = false;
+  int32_t focusLost_ = 0;  // times the window lost the focus to the other game's
+  bool away_ = false;      // without the focus now
+  size_t startsAway_ = 0, restartsAway_ = 0;
   int32_t round_ = 0, place_ = -1, finishRows_ = 0;
   size_t goes_ = 0;                 // race starts (601) heard before this round's
   double pressedAt_[kRounds] = {};  // the host's buttons on the overlay: again, back
@@ -357,6 +374,22 @@ void Machine::Fail(const std::string& why) {
     if (c == '\n') c = ' ';
   step_ = Step::kClosed;
   drovak::testing::closeGame();
+}
+
+void Machine::Focus(bool on) {
+  winEVENT e;
+  e.kind = WIN_EVENT_ACTIVATE;
+  e.active = on ? 1 : 0;
+  winPushEvent(e);
+  away_ = !on;
+  if (on) return;
+  ++focusLost_;
+  startsAway_ = g_starts.size();
+  restartsAway_ = g_restarts.size();
+}
+
+void Machine::Pass() {
+  if (away_ && (g_starts.size() > startsAway_ || g_restarts.size() > restartsAway_)) Focus(true);
 }
 
 void Machine::Close() {
@@ -529,6 +562,9 @@ void Machine::Menus(inp8Script& keyboard) {
     case Step::kReady: {
       gmpDIALOG* d = Shown(gmUI().scrLobby);
       if (gmRaceNet_IsPlayerReady(0)) {
+        // Two games on one display: the player, ready, clicks the host's
+        // window to start the race there; this game plays on behind it.
+        Focus(false);
         Next(Step::kRace);
         return;
       }
@@ -687,6 +723,9 @@ void Machine::Finish(bool keysFree) {
   if (!keys_.settled(both, kFinishLook)) return;
   if (round_ == 0) finishRows_ = gmrTableGetRowCount(table);
   LookAtOverlay(d);
+  // The results seen, the client's player looks at the host's window, where
+  // race again is pressed.
+  if (!o_.host && round_ == 0) Focus(false);
   Next(round_ == 0 ? Step::kAgain : Step::kBack);
 }
 
@@ -798,6 +837,7 @@ void Machine::Report(const char* phase, const drovak::testing::GameRun* run) con
   std::fprintf(f, "car_before=%d\ncar_chosen=%d\nother_car=%d\n", int(carBefore_), int(carChosen_),
                int(otherCar_));
   std::fprintf(f, "finished=%d\nplace=%d\nfinish_rows=%d\n", int(finished_), int(place_), int(finishRows_));
+  std::fprintf(f, "focus_lost=%d\n", int(focusLost_));
   printHeard(f, "start", g_starts);
   printHeard(f, "restart", g_restarts);
   printHeard(f, "go", g_raceStarts);
@@ -892,6 +932,7 @@ int main(int argc, char** argv) {
   Machine machine(o);
   drovak::testing::GameRigOptions options{"netroad", "", 20, 5, drovak::testing::GameRenderer::kGl, ""};
   options.developer = o.dev;
+  options.pass = [&machine] { machine.Pass(); };
   const drovak::testing::GameRun run =
       drovak::testing::runGame(options, [&](inp8Script& keyboard) { machine.Frame(keyboard); });
   return machine.End(run);

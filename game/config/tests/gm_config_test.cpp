@@ -680,6 +680,22 @@ TEST_F(GameConfig, LogFiltersByLevelWritesThePrefixAndKeepsPercentSigns) {
                                                "now a message", "after the close"}));
 }
 
+// A writer that leaves out the newline (the network layer's registrations)
+// still gets a line of its own: the next line does not run on after it.
+TEST_F(GameConfig, LogEndsALineItsWriterLeftOpen) {
+  ASSERT_EQ(_gmOpenLog(), 1);
+  vekLogPrintf(5, "GM_NET: net message with id %d register at table index %d", 6, 0);
+  vekLogPrintf(3, "next\n");
+  vekLogPrintf(3, "%s", "");
+  vekLogPrintf(3, "last\n");
+  _gmCloseLog();
+  const std::string log = readText(config_ + "/" GM_LOG_FILE);
+  EXPECT_NE(log.find("Level: 5; GM_NET: net message with id 6 register at table index 0\nLevel: 3; next\n"
+                     "Level: 3; \nLevel: 3; last\n"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(GameConfig, LogGoesToTheFallbackFolderWhenTheConfigurationFolderIsUnwritable) {
   const std::string state = folder("log-state");
   _gmLogSetFallbackFolder(state.c_str());

@@ -569,6 +569,25 @@ TEST_F(Script, NetworkStartTimer) {
   EXPECT_TRUE(has(prints, "go"));
 }
 
+// A start whose delay is 24.9 days (what a forged latency made of it) starts
+// the race after the longest delay a timed command may have, not then.
+TEST_F(Script, NetworkStartWaitsNoLongerThanATimedCommandMay) {
+  ASSERT_NE(gmpCreateAddress(OBJECT_CLASS, 0, 0, objectProc, 0, 40), nullptr);
+  script("Net", "0 Block Syncronize\n");
+  load();
+  ASSERT_EQ(gmScriptRun("Net"), 1);
+  const uint8_t days[8] = {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0};  // 2^31 - 1 ms
+  const gmnRECV_REC received{GM_NET_ID_START, days, 8, nullptr, 0, 0};
+  send(GMR_NET_SYNCSTART, GMR_NET_SYNCSTART.param(&received));
+  constexpr int32_t kStepMs = 500;
+  for (int32_t waited = kStepMs; waited < GM_NET_DELAY_MAX_MS; waited += kStepMs)
+    gmpCallFrame(kStepMs, 0.0f, 1.0f);
+  EXPECT_EQ(seen(GM_NET_RACE_START), 0);  // 9.5 s
+  gmpCallFrame(kStepMs, 0.0f, 1.0f);
+  gmpCallFrame(kStepMs, 0.0f, 1.0f);
+  EXPECT_EQ(seen(GM_NET_RACE_START), 1);  // 10.5 s
+}
+
 // The database's nodes come with GMP_INIT_APP, the map's with 600; the map's
 // win by name, and go with GMP_TERM_MAP, which also stops the script.
 TEST_F(Script, MapListsComeFirstAndGoWithTheMap) {

@@ -548,11 +548,10 @@ int32_t rateOfTest(int32_t level) { return 4 + 10 * level; }  // not the cars' o
 
 }  // namespace
 
-// What the game sends waits at most half the cars' state period at the
-// session's bandwidth level: each frame gives the library 500 / rate ms
-// (whole ms, rounded down). Without the cars there is no rate and nothing
-// waits.
-TEST_F(Gnet, TheSendPeriodIsHalfTheCarsStatePeriodAtTheSessionsLevel) {
+// What the game sends waits at most the cars' state period at the session's
+// bandwidth level: each frame gives the library 1000 / rate ms (whole ms,
+// rounded down). Without the cars there is no rate and nothing waits.
+TEST_F(Gnet, TheSendPeriodIsTheCarsStatePeriodAtTheSessionsLevel) {
   start();
   host();
   ASSERT_FALSE(fake().sendIntervals.empty());
@@ -565,7 +564,7 @@ TEST_F(Gnet, TheSendPeriodIsHalfTheCarsStatePeriodAtTheSessionsLevel) {
   const struct {
     int32_t level;
     uint32_t periodMs;
-  } cases[] = {{0, 125}, {1, 35}, {2, 20}, {4, 11}};  // rates 4, 14, 24, 44
+  } cases[] = {{0, 250}, {1, 71}, {2, 41}, {4, 22}};  // rates 4, 14, 24, 44
   for (const auto& c : cases) {
     g_level = c.level;
     pump();

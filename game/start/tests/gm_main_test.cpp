@@ -11,6 +11,7 @@
 #include "core/messages/gmp.h"
 #include "engine/svc/svc.h"
 #include "game/config/gm_config_testface.h"
+#include "game/gm_nettable.h"
 #include "platform/win/winclock.h"
 #include "platform/win/winwindow.h"
 #include "testing/framework.h"
@@ -387,6 +388,34 @@ TEST_F(Framework, WindowProcedureFromScriptedEvents) {
   winPostMessage(_gmMainWindow, GM_WM_BROADCAST, 600, 7);
   winPumpEvents();
   EXPECT_EQ(g_seen, (std::vector<Seen>{{GM_ADR_RENDER, 0, 600, 7}, {'FOCU', 0, 600, 7}}));
+}
+
+// A network session (the lobby or a race) keeps its game running when the
+// window loses the focus: its car is the other players' too. The same
+// deactivation pauses a game without one.
+TEST_F(Framework, DeactivationInANetworkSessionKeepsTheGameRunning) {
+  ASSERT_TRUE(_gmCreateMainWindow());
+  static int32_t session = 0;
+  gmNETSERVICES net{};
+  net.version = GM_NET_VERSION;
+  net.gmnIsSessionActive = [] { return session; };
+  ASSERT_EQ(gmInstallNet(&net), 1);
+  for (const int32_t inSession : {1, 0}) {
+    SCOPED_TRACE(inSession);
+    session = inSession;
+    _gmPausedFlag = 0;
+    winPushEvent(activation(0));
+    winPumpEvents();
+    winPumpEvents();  // what was posted meanwhile
+    EXPECT_EQ(_gmPausedFlag, inSession ? 0 : 1);
+    EXPECT_EQ(gmpIsGMPStopped() != 0, !inSession);
+    winPushEvent(activation(1));
+    winPumpEvents();
+    winPumpEvents();
+    EXPECT_EQ(_gmPausedFlag, 0);
+    EXPECT_EQ(gmpIsGMPStopped(), 0);
+  }
+  gmInstallNet(nullptr);
 }
 
 namespace {

@@ -33,9 +33,10 @@ struct Got {
 
 class RawClient {
  public:
-  RawClient() {
+  // A socket with room for `connections` connections to the host.
+  explicit RawClient(size_t connections = 1) {
     enet_initialize();
-    host_ = enet_host_create(nullptr, 1, p8wire::kChannelCount, 0, 0);
+    host_ = enet_host_create(nullptr, connections, p8wire::kChannelCount, 0, 0);
     if (host_) enet_host_compress_with_range_coder(host_);  // as the protocol's version asks
   }
   // Destroyed without a disconnect: to the host it vanishes.
@@ -220,6 +221,28 @@ TEST(Play8Rogue, AClientsBatchIsStampedAndABadOneDropsIt) {
   stillTalking(h, c, "after the batch");
 }
 
+// One 513-byte batch of 255 empty items would be 255 messages of nothing for
+// every peer: the batch is refused whole and its sender dropped.
+TEST(Play8Rogue, ABatchOfEmptyItemsIsRefusedAndItsSenderDropped) {
+  TestPeer h, c;
+  RawClient raw;
+  const uint32_t rawId = rawBeside(h, c, raw);
+  ASSERT_NE(rawId, 0u);
+  std::vector<uint8_t> empties = {p8wire::KIND_BATCH, 0, 255};
+  for (int i = 0; i < 255; i++) empties.insert(empties.end(), {0, 0});  // to every player, no bytes
+  ASSERT_EQ(empties.size(), 513u);
+  const size_t hostBefore = h.count(P8_MSG_RECEIVE), clientBefore = c.count(P8_MSG_RECEIVE);
+  raw.sendBytes(empties);
+  EXPECT_TRUE(raw.pump([&] { return raw.disconnected; }));
+  EXPECT_TRUE(
+      h.waitFor([&](const std::vector<Event>& ev) { return hasDestroy(ev, rawId, P8_DESTROY_CONNECTIONLOST); }));
+  EXPECT_EQ(h.count(P8_MSG_RECEIVE), hostBefore);
+  EXPECT_EQ(c.count(P8_MSG_RECEIVE), clientBefore);
+  stillTalking(h, c, "after the empty items");
+  // Nor can a peer send an empty message of its own.
+  EXPECT_EQ(h.peer->SendTo(c.localId(), "", 0, 0, nullptr, P8_SEND_GUARANTEED), P8_ERR_INVALIDPARAM);
+}
+
 TEST(Play8Rogue, OversizedPacketsAreDropped) {
   p8PeerOptions o = testOptions();
   o.peerTimeoutMs = 1500;
@@ -328,6 +351,31 @@ TEST(Play8Rogue, WrongGuidsOrVersionAreRefused) {
   TestPeer c;
   ASSERT_EQ(join(c, h), P8_OK);
   stillTalking(h, c, "after-refusals");
+}
+
+// A game joins once: a second connection from its socket (the address and
+// port of one already in the session) is refused, and the session keeps one
+// player for that game; another game still joins.
+TEST(Play8Rogue, ASecondConnectionFromAGameAlreadyJoinedIsRefused) {
+  TestPeer h;
+  host(h);
+  RawClient raw(2);
+  ASSERT_TRUE(raw.connect(h.port()));
+  ASSERT_NE(raw.join(instanceOf(h)), 0u);
+  raw.got.clear();
+  raw.connected = false;
+  ASSERT_TRUE(raw.connect(h.port()));
+  EXPECT_EQ(raw.join(instanceOf(h)), 0u);
+  EXPECT_TRUE(raw.has(p8wire::KIND_JOIN_REJECT));
+  TestPeer c;
+  ASSERT_EQ(join(c, h), P8_OK);
+  const p8Id cid = c.localId();
+  ASSERT_TRUE(h.waitFor([&](const std::vector<Event>& ev) {
+    for (const Event& e : ev)
+      if (e.msgId == P8_MSG_CREATE_PLAYER && e.id == cid) return true;
+    return false;
+  }));
+  EXPECT_EQ(h.count(P8_MSG_CREATE_PLAYER), 3u);  // the host, the game's first connection, the other game
 }
 
 TEST(Play8Rogue, JoinsOverTheLimitsAreRefused) {

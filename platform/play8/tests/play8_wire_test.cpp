@@ -309,7 +309,7 @@ Message batchOf(uint32_t cls, const std::vector<std::pair<uint32_t, std::vector<
 TEST(Play8Wire, BatchesRoundTripAtTheVarintEdges) {
   // Ids and sizes where the numbers change length: 1, 2 and 5 bytes.
   const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> items = {
-      {0, {}},
+      {0, {0}},
       {127, std::vector<uint8_t>(127, 1)},
       {128, std::vector<uint8_t>(128, 2)},
       {0xFFFFFFFFu, std::vector<uint8_t>(P8_MAX_USER_DATA, 3)},
@@ -320,7 +320,7 @@ TEST(Play8Wire, BatchesRoundTripAtTheVarintEdges) {
     size_t want = kBatchHeader;
     for (const auto& [id, b] : items) want += itemSize(id, static_cast<uint32_t>(b.size()));
     ASSERT_EQ(bytes.size(), want);
-    EXPECT_EQ(want, 3u + (1 + 1 + 0) + (1 + 1 + 127) + (2 + 2 + 128) + (5 + 2 + P8_MAX_USER_DATA));
+    EXPECT_EQ(want, 3u + (1 + 1 + 1) + (1 + 1 + 127) + (2 + 2 + 128) + (5 + 2 + P8_MAX_USER_DATA));
     Message m;
     ASSERT_TRUE(decode(bytes.data(), bytes.size(), &m));
     EXPECT_EQ(m.kind, KIND_BATCH);
@@ -332,8 +332,8 @@ TEST(Play8Wire, BatchesRoundTripAtTheVarintEdges) {
     }
   }
   // The layout, byte by byte, of a small one: 128 is 80 01 in LEB128.
-  const std::vector<uint8_t> small = encode(batchOf(P8_SEND_NONSEQUENTIAL, {{2, {0xAA}}, {128, {}}}));
-  const std::vector<uint8_t> layout = {KIND_BATCH, P8_SEND_NONSEQUENTIAL, 2, 2, 1, 0xAA, 0x80, 0x01, 0};
+  const std::vector<uint8_t> small = encode(batchOf(P8_SEND_NONSEQUENTIAL, {{2, {0xAA}}, {128, {0xBB}}}));
+  const std::vector<uint8_t> layout = {KIND_BATCH, P8_SEND_NONSEQUENTIAL, 2, 2, 1, 0xAA, 0x80, 0x01, 1, 0xBB};
   EXPECT_EQ(small, layout);
 }
 
@@ -355,6 +355,8 @@ TEST(Play8Wire, BadBatchesAreRefused) {
     return b;
   };
   std::vector<uint8_t> oversized = {KIND_BATCH, 0, 1, 1, 0x81, 0x08};  // size 1025
+  std::vector<uint8_t> empty255 = {KIND_BATCH, 0, 255};
+  for (int i = 0; i < 255; i++) empty255.insert(empty255.end(), {0, 0});
   oversized.resize(oversized.size() + P8_MAX_USER_DATA + 1, 0);
   struct Case {
     const char* what;
@@ -372,6 +374,8 @@ TEST(Play8Wire, BadBatchesAreRefused) {
       {"an id past 32 bits", {KIND_BATCH, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F, 0}},
       {"an id of six bytes", {KIND_BATCH, 0, 1, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0}},
       {"a size over the user data limit", oversized},
+      {"an empty item", {KIND_BATCH, 0, 2, 1, 1, 7, 2, 0}},
+      {"255 empty items", empty255},
   };
   for (const Case& c : cases) {
     Message out;
@@ -379,7 +383,7 @@ TEST(Play8Wire, BadBatchesAreRefused) {
     EXPECT_TRUE(out.items.empty()) << c.what;
   }
   // The largest id in its five bytes is taken.
-  const std::vector<uint8_t> top = {KIND_BATCH, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0};
+  const std::vector<uint8_t> top = {KIND_BATCH, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 1, 9};
   ASSERT_TRUE(decode(top.data(), top.size(), &m));
   EXPECT_EQ(m.items[0].id, 0xFFFFFFFFu);
 }

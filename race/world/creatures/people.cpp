@@ -587,7 +587,7 @@ void peopleKick(scnINSTANCE* object, scnINSTANCE* car, float dt, float* timer, i
     return;
   }
   if (!kicking || object->time <= kKickFrom || object->time >= kActUntil) return;
-  if (record->kind == carKIND_REMOTE) carApplyPushImpulseNet(record, &at, kKickH, kKickV);
+  if (record->kind == carKIND_REMOTE) carApplyPushImpulseNet(record, object, &at, kKickH, kKickV);
   else carApplyPushImpulse(record, &at, kKickH, kKickV);
   postHit(car);
   *timer = 0.0f;

@@ -344,8 +344,9 @@ TEST_F(NetFake, TheProbeNeverReachesTheGame) {
   }
 }
 
-// Latency is half the round trip on unsigned 32-bit times, the clock's wrap
-// included; an answer alone queues no event, so dispatch reports empty pools.
+// Latency is half the round trip of the player's last probe, on unsigned
+// 32-bit times, the clock's wrap included; an answer alone queues no event,
+// so dispatch reports empty pools.
 TEST_F(NetFake, AProbeAnswerSetsHalfTheRoundTrip) {
   start();
   host();
@@ -353,15 +354,44 @@ TEST_F(NetFake, AProbeAnswerSetsHalfTheRoundTrip) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(netPlayerGetLatencyMS(p), 0);
   struct Case {
-    uint32_t echoed, received, latency;
-  } cases[] = {{4760, 5000, 120}, {0xFFFFFF00u, 0x20, 0x90}, {5000, 5001, 0}, {5000, 5000, 0}};
+    uint32_t sent, received, latency;
+  } cases[] = {{64760, 65000, 120}, {0xFFFFFF00u, 0x20, 0x90}, {15000, 15001, 0}, {30000, 30000, 0}};
   for (const Case& c : cases) {
+    setNowMs(c.sent);
+    netSystemTick();  // the probe of the period, sent at c.sent
     setNowMs(c.received);
-    fake().deliverReceive(7, probeBytes(NET_PROBE_TAG, NET_PROBE_ANSWER, c.echoed), 0);
+    fake().deliverReceive(7, probeBytes(NET_PROBE_TAG, NET_PROBE_ANSWER, c.sent), 0);
     uint32_t size = 0;
     EXPECT_EQ(netSystemDispatch(&size), 1);
-    EXPECT_EQ(netPlayerGetLatencyMS(p), static_cast<int32_t>(c.latency)) << c.echoed;
+    EXPECT_EQ(netPlayerGetLatencyMS(p), static_cast<int32_t>(c.latency)) << c.sent;
   }
+}
+
+// A peer answers with a time of its own: later than the probe's (a round
+// trip of 2^32 - 1 ms), earlier, or the probe's answered twice. Only the
+// first answer to the last probe counts, and at most NET_LATENCY_MAX_MS.
+TEST_F(NetFake, OnlyTheAnswerToTheLastProbeCountsAndALatencyIsBounded) {
+  start();
+  setNowMs(100000);
+  host();
+  netPLAYER* p = addPlayer(7);  // probed at 100000
+  ASSERT_NE(p, nullptr);
+  const auto answer = [&](uint32_t echoed, uint32_t at) {
+    setNowMs(at);
+    fake().deliverReceive(7, probeBytes(NET_PROBE_TAG, NET_PROBE_ANSWER, echoed), 0);
+    uint32_t size = 0;
+    EXPECT_EQ(netSystemDispatch(&size), 1);
+    return netPlayerGetLatencyMS(p);
+  };
+  EXPECT_EQ(answer(100001, 100040), 0);  // a time after the probe's
+  EXPECT_EQ(answer(99000, 100040), 0);   // before it
+  EXPECT_EQ(answer(100000, 100040), 20);
+  EXPECT_EQ(answer(100000, 100400), 20);  // the same probe answered again
+  // A probe answered as late as a peer likes is a latency of the bound.
+  setNowMs(110001);
+  netSystemTick();
+  EXPECT_EQ(answer(110001, 119000), NET_LATENCY_MAX_MS);
+  EXPECT_LE(NET_LATENCY_MAX_MS, 5000);
 }
 
 // A new player is probed at once (the local one too); after that only when
@@ -419,23 +449,32 @@ TEST_F(NetFake, ReceivesTheGameCannotTakeStillReturnTheirBuffers) {
   EXPECT_EQ(fake().returned(), (std::vector<p8Buffer>{61, 62, 63}));
 }
 
-// More records than slots between two frames: the oldest go, and what they
-// held goes back (receive buffers, host-found addresses), pushed from the
-// peer's own thread.
-TEST_F(NetFake, AFullNetPoolDropsTheOldestAndReleasesWhatItHeld) {
+// More records than slots between two frames: messages go, the oldest of
+// the sender with the most waiting each time, and what they held goes back
+// (receive buffers, host-found addresses), pushed from the peer's own
+// thread; a player's record waiting among them is never the one that goes.
+TEST_F(NetFake, AFullNetPoolDropsTheOldestMessagesNeverAPlayersRecord) {
   start(0, 4);
-  host();
-  addPlayer(7);
+  netSESSION* s = host();
+  for (p8Id id : {7, 8, 9}) addPlayer(id);
   const int32_t held = _netSystemAddressesHeld();  // the device address
   EXPECT_EQ(held, 1);
+  fake().players[10] = FakePlayerInfo{0, play8Wide("Late"), true, {}};
   std::thread peerThread([] {
-    for (p8Buffer b = 1; b <= 6; b++) fake().deliverReceive(7, {uint8_t(b)}, b);
+    fake().deliverPlayer(P8_MSG_CREATE_PLAYER, 10);
+    // Two each: no sender over its share (half the pool).
+    for (p8Buffer b = 1; b <= 6; b++) fake().deliverReceive(static_cast<p8Id>(7 + (b - 1) / 2), {uint8_t(b)}, b);
   });
   peerThread.join();
-  EXPECT_EQ(fake().returned(), (std::vector<p8Buffer>{1, 2}));
+  // 1: 7's oldest (7 and 8 two each, 7 first); 3: 8's (two to 9's one); 5: 9's.
+  EXPECT_EQ(fake().returned(), (std::vector<p8Buffer>{1, 3, 5}));
   const std::vector<netEvent> e = events();
   ASSERT_EQ(e.size(), 4u);
-  EXPECT_EQ(fake().returned(), (std::vector<p8Buffer>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(e[0].type, NET_EVENT_PLAYER_CREATE);
+  EXPECT_EQ(reinterpret_cast<netPLAYER*>(e[0].a), _netSessionPlayer(s, 4));
+  for (size_t i = 1; i < e.size(); i++) EXPECT_EQ(e[i].type, NET_EVENT_RECEIVE);
+  EXPECT_EQ(fake().returned(), (std::vector<p8Buffer>{1, 3, 5, 2, 4, 6}));
+  EXPECT_TRUE(fake().destroyed.empty());
 
   p8AppDesc d{};
   std::thread answers([&] {
@@ -452,6 +491,46 @@ TEST_F(NetFake, AFullNetPoolDropsTheOldestAndReleasesWhatItHeld) {
   netEnumSessionsCancel();
   netSystemTerm();
   EXPECT_EQ(_netSystemAddressesHeld(), 0);
+}
+
+// One player sends 255 messages between two frames, the others a few: a
+// full pool drops the flooder's oldest, never the others' messages or a new
+// player's record; the host drops the flooder, which sent more in a frame
+// than the pool holds, as misbehaving, once.
+TEST_F(NetFake, AFlooderGetsItsShareOfThePoolAndIsDroppedNotTheOthers) {
+  start(0, 8);
+  host();
+  addPlayer(7);
+  addPlayer(8);
+  fake().players[9] = FakePlayerInfo{0, play8Wide("Late"), true, {}};
+  size_t kept = 0;
+  std::thread peerThread([&] {
+    fake().deliverReceive(8, {1}, 1001);
+    for (p8Buffer b = 1; b <= 255; b++) kept += fake().deliverReceive(7, {uint8_t(b)}, b) == P8_PENDING;
+    fake().deliverPlayer(P8_MSG_CREATE_PLAYER, 9);
+    fake().deliverReceive(8, {2}, 1002);
+  });
+  peerThread.join();
+  EXPECT_EQ(kept, 255u);
+  int32_t fromFlooder = 0, fromOther = 0, created = 0;
+  for (const netEvent& e : events()) {
+    if (e.type == NET_EVENT_PLAYER_CREATE) created++;
+    if (e.type != NET_EVENT_RECEIVE) continue;
+    const auto* p = reinterpret_cast<netPLAYER*>(e.a);
+    (p == _netSessionPlayer(netSessionGetActive(), 1) ? fromFlooder : fromOther)++;
+  }
+  EXPECT_EQ(fromFlooder, 8 - 2 - 1);  // the pool less the other's two and the new player's record
+  EXPECT_EQ(fromOther, 2);
+  EXPECT_EQ(created, 1);
+  ASSERT_EQ(fake().destroyed.size(), 1u);
+  EXPECT_EQ(fake().destroyed[0].first, 7u);
+  EXPECT_TRUE(
+      logged("player 0x7 sent more messages in a frame than the message pool holds: dropped as misbehaving"));
+  // A frame later it is counted afresh; it is dropped once.
+  netSystemTick();
+  fake().deliverReceive(7, {1}, 2001);
+  events();
+  EXPECT_EQ(fake().destroyed.size(), 1u);
 }
 
 // ---- sessions ------------------------------------------------------------------

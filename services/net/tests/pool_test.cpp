@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -172,6 +173,80 @@ TEST(NetPool, PushesAndPopsAtBothEnds) {
     poolDestroy(p);
     EXPECT_EQ(freed.entries, c.freed);  // nothing left to hand over
   }
+}
+
+// Entries the keep callback names (here those in capitals) are never
+// evicted: a full pool evicts the nearest entry at the other end that is
+// not kept, the kept ones keep their order; a pool of kept entries only
+// refuses the push and hands nothing over.
+TEST(NetPool, KeptEntriesAreNeverEvicted) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, std::string>> pushes;  // (front, entry)
+    Strings accepted;
+    Strings popped;  // from the front
+    Strings freed;
+  };
+  const Case cases[] = {
+      {"the oldest kept: the next goes",
+       {{0, "A"}, {0, "b"}, {0, "c"}, {0, "d"}},
+       {"1", "1", "1", "1"},
+       {"A", "c", "d"},
+       {"b"}},
+      {"two kept ahead",
+       {{0, "A"}, {0, "B"}, {0, "c"}, {0, "d"}, {0, "e"}},
+       {"1", "1", "1", "1", "1"},
+       {"A", "B", "e"},
+       {"c", "d"}},
+      {"a kept one wrapped",
+       {{0, "a"}, {0, "B"}, {0, "c"}, {0, "d"}, {0, "E"}, {0, "f"}},
+       {"1", "1", "1", "1", "1", "1"},
+       {"B", "E", "f"},
+       {"a", "c", "d"}},
+      {"all kept: refused",
+       {{0, "A"}, {0, "B"}, {0, "C"}, {0, "d"}, {1, "e"}},
+       {"1", "1", "1", "0", "0"},
+       {"A", "B", "C"},
+       {}},
+      {"front push evicts the newest not kept",
+       {{0, "a"}, {0, "b"}, {0, "C"}, {1, "D"}},
+       {"1", "1", "1", "1"},
+       {"D", "a", "C"},
+       {"b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Freed freed;
+    NetPool* p = poolCreate('_NET', NET_POOL_OVERWRITE, Freed::callback, &freed, 3, 8);
+    ASSERT_NE(p, nullptr);
+    poolSetKeep(p, [](const void* entry, uint32_t length, int32_t, void*) {
+      return length > 0 && std::isupper(*static_cast<const unsigned char*>(entry)) != 0;
+    });
+    Strings accepted;
+    for (const auto& [front, entry] : c.pushes) accepted.push_back(std::to_string(push(p, front, entry)));
+    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_EQ(freed.entries, c.freed);
+    EXPECT_EQ(drain(p), c.popped);
+    poolDestroy(p);
+    EXPECT_EQ(freed.entries, c.freed);
+  }
+}
+
+// Entries kept strictly (here digits, and capitals) go before entries that
+// must never go (capitals): a full pool of capitals and digits evicts its
+// oldest digit.
+TEST(NetPool, EntriesKeptStrictlyGoBeforeThoseNeverLost) {
+  Freed freed;
+  NetPool* p = poolCreate('_NET', NET_POOL_OVERWRITE, Freed::callback, &freed, 3, 8);
+  ASSERT_NE(p, nullptr);
+  poolSetKeep(p, [](const void* entry, uint32_t length, int32_t strict, void*) {
+    const int c = length > 0 ? *static_cast<const unsigned char*>(entry) : 0;
+    return std::isupper(c) != 0 || (strict && std::isdigit(c) != 0);
+  });
+  for (const char* e : {"1", "A", "2", "b", "3"}) EXPECT_EQ(push(p, 0, e), 1) << e;
+  EXPECT_EQ(freed.entries, (Strings{"1", "b"}));  // 1 when all were kept strictly; b the first not kept
+  EXPECT_EQ(drain(p), (Strings{"A", "2", "3"}));
+  poolDestroy(p);
 }
 
 TEST(NetPool, PopIntoAShortDestinationLeavesTheEntry) {

@@ -14,6 +14,7 @@
 #include "game/gm.h"
 #include "race/world/world.h"
 #include "testing/chatbytes.h"
+#include "testing/lobbyfake.h"
 #include "testing/uiharness.h"
 #include "tools/strtab_writer.h"
 #include "ui/chat/ui_chat.h"
@@ -174,19 +175,122 @@ TEST_F(Chat, RaceEventsNameTheirCar) {
   vekFreeTable(table);
 }
 
-TEST_F(Chat, NetworkRecordsGoInWithTheirOwnColoursOrAreDropped) {
-  const std::vector<uint8_t> b = chatRecordBytes("ANNA>HI", 5, 0xFF00FF00u, 0xFF0000FFu, 2);
-  EXPECT_EQ(gmrChatReceive(b.data(), UI_CHAT_RECORD_SIZE), 1);
-  ASSERT_EQ(gmrChatHistoryCount(), 1);
-  const gmrCHATENTRY* e = gmrChatHistoryGet(0);
-  EXPECT_STREQ(e->text, "ANNA>HI");
-  EXPECT_EQ(e->prefixLength, 5);
-  EXPECT_EQ(e->prefixColour, 0xFF00FF00u);
-  EXPECT_EQ(e->colour, 0xFF0000FFu);
-  EXPECT_EQ(e->kind, 2);
-  EXPECT_EQ(gmrChatReceive(b.data(), UI_CHAT_RECORD_SIZE - 1), 0);
-  EXPECT_EQ(gmrChatHistoryCount(), 1);
+// What a network line's bytes claim as its sender's name means nothing: the
+// host stamps the sender, and the lobby's record of it gives the name and
+// its colour; the rest of the line keeps its own colour and kind.
+TEST_F(Chat, NetworkLinesShowTheirSendersOwnNameOrAreDropped) {
+  LobbyFake lobby;
+  int anna = 0, bob = 0, nameless = 0, stranger = 0;
+  lobby.players = {lobbyPlayer("ANNA", 2), lobbyPlayer("BOB", 5), lobbyPlayer("", 1)};
+  lobby.players[0].player = &anna;
+  lobby.players[1].player = &bob;
+  lobby.players[2].player = &nameless;
+  ASSERT_TRUE(lobby.install());
+  const uint32_t bobs = 0xFF000000u | gmPlayerGetColor(5);
+  ASSERT_NE(bobs, 0xFF00FF00u);
+  struct Case {
+    void* sender;
+    const char* text;
+    int32_t prefix;
+    int32_t answer;
+    const char* shown;
+    int32_t prefixShown;
+    uint32_t prefixColour;
+  } cases[] = {
+      {&anna, "ANNA>HI", 5, 1, "ANNA>HI", 5, 0xFF000000u | gmPlayerGetColor(2)},
+      {&bob, "ANNA>I AM ANNA", 5, 1, "BOB>I AM ANNA", 4, bobs},  // in another's name
+      {&bob, ">HI", 1, 1, "BOB>HI", 4, bobs},
+      {&nameless, "ANNA>HI", 5, 1, "HI", 0, 0xFF00FF00u},
+      {&bob, "NO NAME", 0, 1, "NO NAME", 0, 0xFF00FF00u},  // no prefix: a notice, as it is
+      {&stranger, "EVE>HI", 4, 0, nullptr, 0, 0},          // the lobby does not list it
+      {nullptr, "EVE>HI", 4, 0, nullptr, 0, 0},
+  };
+  uint32_t time = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<uint8_t> b = chatRecordBytes(c.text, c.prefix, 0xFF00FF00u, 0xFF0000FFu, 2);
+    const int32_t before = gmrChatHistoryCount();
+    const gmnRECV_REC r{GM_NET_ID_CHAT, b.data(), UI_CHAT_RECORD_SIZE, c.sender, 0, time += 1000};
+    ASSERT_EQ(gmrChatReceive(&r), c.answer);
+    if (!c.answer) {
+      EXPECT_EQ(gmrChatHistoryCount(), before);
+      continue;
+    }
+    ASSERT_EQ(gmrChatHistoryCount(), before + 1);
+    const gmrCHATENTRY* e = gmrChatHistoryGet(before);
+    EXPECT_STREQ(e->text, c.shown);
+    EXPECT_EQ(e->prefixLength, c.prefixShown);
+    if (c.prefixShown) EXPECT_EQ(e->prefixColour, c.prefixColour);
+    EXPECT_EQ(e->colour, 0xFF0000FFu);
+    EXPECT_EQ(e->kind, 2);
+  }
+  const std::vector<uint8_t> b = chatRecordBytes("ANNA>HI", 5, 0, 0, 0);
+  const gmnRECV_REC shortOne{GM_NET_ID_CHAT, b.data(), UI_CHAT_RECORD_SIZE - 1, &anna, 0, time};
+  const int32_t before = gmrChatHistoryCount();
+  EXPECT_EQ(gmrChatReceive(&shortOne), 0);
+  EXPECT_EQ(gmrChatReceive(nullptr), 0);
+  EXPECT_EQ(gmrChatHistoryCount(), before);
   EXPECT_TRUE(ui.framework.reports.error("CHAT: a chat record of 75 bytes dropped"));
+}
+
+// A sender gets UI_CHAT_SENDER_BURST lines at once and UI_CHAT_SENDER_RATE
+// a second after that; the lines beyond are dropped, and logged once. The
+// others' lines come through meanwhile.
+TEST_F(Chat, AFloodingSenderIsHeldToAFewLinesASecond) {
+  LobbyFake lobby;
+  int flooder = 0, other = 0;
+  lobby.players = {lobbyPlayer("ANNA", 2), lobbyPlayer("BOB", 5)};
+  lobby.players[0].player = &flooder;
+  lobby.players[1].player = &other;
+  ASSERT_TRUE(lobby.install());
+  static std::vector<std::string> logged;
+  logged.clear();
+  const vekLOGCB old = vekSetLogCB([](uint32_t, const char* text) {
+    if (text && std::strstr(text, "beyond")) logged.emplace_back(text);
+    return 1;
+  });
+  const uint32_t level = vekGetLogLevel();
+  vekSetLogLevel(5);
+  const std::vector<uint8_t> line = chatRecordBytes("ANNA>SPAM", 5, 0, 0, 0);
+  const auto send = [&](void* sender, uint32_t time, int32_t count) {
+    int32_t taken = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const gmnRECV_REC r{GM_NET_ID_CHAT, line.data(), UI_CHAT_RECORD_SIZE, sender, 0, time};
+      taken += gmrChatReceive(&r);
+    }
+    return taken;
+  };
+  // 10,000 lines in one moment: the burst's only.
+  EXPECT_EQ(send(&flooder, 5000, 10000), UI_CHAT_SENDER_BURST);
+  EXPECT_EQ(send(&other, 5000, 1), 1);
+  // A second later, a second's worth; two seconds on, the rate holds.
+  EXPECT_EQ(send(&flooder, 6000, 100), static_cast<int32_t>(UI_CHAT_SENDER_RATE));
+  EXPECT_EQ(send(&flooder, 8000, 100), static_cast<int32_t>(2 * UI_CHAT_SENDER_RATE));
+  // A line every half second is never dropped.
+  for (uint32_t t = 20000; t < 30000; t += 500) EXPECT_EQ(send(&flooder, t, 1), 1) << t;
+  vekSetLogCB(old);
+  vekSetLogLevel(level);
+  EXPECT_EQ(logged.size(), 1u);
+}
+
+// A line the local player types shows its name in the player's colour,
+// opaque, before the white text.
+TEST_F(Chat, ALocalLineShowsItsNameInThePlayersColour) {
+  LobbyFake lobby;
+  lobby.players = {lobbyPlayer("AB", 3)};
+  ASSERT_TRUE(lobby.install());
+  gmpADDRESS* c = console(1, 0, 10, 3, UI_CHAT_PLAIN);
+  ASSERT_TRUE(c);
+  gmrChatPostLocal(0, "CD");
+  ui.frame(kFrameMs);
+  const std::vector<DrawnQuad> g = glyphs();
+  ASSERT_EQ(g.size(), 4u);  // A, B (the prefix with the '>', which draws nothing), C, D
+  const uint32_t colour = gmPlayerGetColor(3) & 0xFFFFFFu;
+  ASSERT_NE(colour, 0xFFFFFFu);
+  EXPECT_EQ(g[0].colour & 0xFFFFFFu, colour);
+  EXPECT_EQ(g[0].colour >> 24, g[3].colour >> 24);  // as opaque as the white text
+  EXPECT_GT(g[0].colour >> 24, 0u);
+  EXPECT_EQ(g[3].colour & 0xFFFFFFu, 0xFFFFFFu);
 }
 
 TEST_F(Chat, KindAboveTheLimitStaysInTheHistoryOnly) {
@@ -266,8 +370,14 @@ TEST_F(Chat, RestartEmptiesTheOverlayAndOutsideANetworkRaceTheHistory) {
 
   // A network race keeps the history, aged past what a timed console shows.
   gmSetGameMode(GM_MODE_NET_CLIENT);
+  LobbyFake lobby;
+  int sender = 0;
+  lobby.players = {lobbyPlayer("ANNA", 2)};
+  lobby.players[0].player = &sender;
+  ASSERT_TRUE(lobby.install());
   const std::vector<uint8_t> b = chatRecordBytes("HI", 0, UI_CHAT_WHITE, UI_CHAT_WHITE, 0);
-  ASSERT_EQ(gmrChatReceive(b.data(), UI_CHAT_RECORD_SIZE), 1);
+  const gmnRECV_REC r{GM_NET_ID_CHAT, b.data(), UI_CHAT_RECORD_SIZE, &sender, 0, 0};
+  ASSERT_EQ(gmrChatReceive(&r), 1);
   ui.frame(kFrameMs);
   ASSERT_EQ(gmrChatConsoleLineCount(c), 1);
   EXPECT_EQ(gmpSend(c, GMP_INIT_MAP, 0, nullptr), 1);

@@ -7,6 +7,8 @@
 // laps, tracks and timed ids.
 #include "ui/lobby/tests/lobby_fixture.h"
 
+#include "platform/win/winclock.h"
+
 namespace {
 
 using namespace lobby_test;
@@ -152,6 +154,36 @@ TEST_F(Lobby, PlayersJoinChangeAndLeaveInListOrder) {
   ASSERT_EQ(heardCount(GMR_NET_PLAYER_LEFT), 1u);
   EXPECT_STREQ(broadcasts().back().record.name, "Bert");
   EXPECT_EQ(broadcasts().back().record.player, others[1]);
+}
+
+// A peer that joins without lobby data (or with an empty name) is named by
+// its place in the list, 1 the host, in its row and in the notice of its
+// joining; a name it publishes later takes the place. A player whose
+// connection was lost leaves with the mark that says so; one who left on
+// purpose without it.
+TEST_F(Lobby, ANamelessPlayerIsNamedByItsPlaceAndALostOneIsMarked) {
+  hostLobby({remoteRecord("Anna", 1)});
+  fake().players[12] = FakePlayerInfo{0, play8Wide(""), true, {}};  // no data at all
+  netPLAYER* bare = create(12);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_STREQ(gmRaceNet_GetPlayerName(2), "#3");
+  ASSERT_EQ(heardCount(GMR_NET_PLAYER_JOINED), 2u);
+  EXPECT_STREQ(broadcasts().back().record.name, "#3");
+  addRemote(13, remoteRecord("", 2));  // a block with an empty name
+  EXPECT_STREQ(gmRaceNet_GetPlayerName(3), "#4");
+  changeRemote(12, remoteRecord("Bert", 2));
+  EXPECT_STREQ(gmRaceNet_GetPlayerName(2), "Bert");
+  fake().deliverDestroy(12, P8_DESTROY_CONNECTIONLOST);
+  fake().deliverDestroy(11, P8_DESTROY_NORMAL);
+  pump();
+  std::vector<Heard> left;
+  for (const Heard& h : broadcasts())
+    if (h.message == GMR_NET_PLAYER_LEFT.number) left.push_back(h);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_STREQ(left[0].record.name, "Bert");
+  EXPECT_NE(left[0].record.flags & GM_RACENET_LOST, 0);
+  EXPECT_STREQ(left[1].record.name, "Anna");
+  EXPECT_EQ(left[1].record.flags & GM_RACENET_LOST, 0);
 }
 
 TEST_F(Lobby, ARefusedBlockLeavesTheRecordAndIsLogged) {
@@ -352,6 +384,51 @@ TEST_F(Lobby, TimedMessagesGoToEveryPlayerAndIdNineteenIsRefused) {
     // Every latency is 0 here: each delay is the base.
     EXPECT_EQ(leGetI32(timed[i].body.data()), 1000);
     EXPECT_EQ(leGetI32(timed[i].body.data() + 4), 3);
+  }
+}
+
+// A client answers the host's latency probe echoing a time later than the
+// one sent (a round trip of 2^32 - 1 ms), and another answers its own probe
+// as late as it likes. The start still reaches every player within the
+// timed commands' bound: the forgery counts for nothing, the late answer
+// for no more than the session's lag limit.
+namespace {
+uint64_t g_lobbyNs = 0;
+uint64_t lobbyClock() { return g_lobbyNs; }
+}  // namespace
+
+TEST_F(Lobby, ForgedOrLateProbeAnswersCannotHoldTheStart) {
+  g_lobbyNs = uint64_t{500000} * 1000000u;
+  const winTIMESOURCE realClock = winSetTimeSource(lobbyClock);
+  hostLobby({remoteRecord("Anna", 1), remoteRecord("Bert", 2)});
+  ASSERT_EQ(gmnRegisterMsg(static_cast<int32_t>(GM_NET_ID_START), GMR_NET_SYNCSTART, screen_), 1);
+  const auto answer = [](uint32_t echoed) {
+    std::vector<uint8_t> b(NET_PROBE_SIZE);
+    lePut32(b.data(), NET_PROBE_TAG);
+    lePut32(b.data() + 4, NET_PROBE_ANSWER);
+    lePut32(b.data() + 8, echoed);
+    return b;
+  };
+  const uint32_t probed = winTimeMs();  // every player was probed as it came
+  fake().deliverReceive(12, answer(probed + 1), 0);
+  pump();
+  g_lobbyNs += uint64_t{8000} * 1000000u;
+  fake().deliverReceive(11, answer(probed), 0);
+  pump();
+  fake().clearSends();
+  ASSERT_EQ(gmRaceNet_SendTimedToAllEx(GM_NET_ID_START, GM_NET_START_DELAY_MS, 0), 1);
+  winSetTimeSource(realClock);
+  const std::vector<Sent> timed = sentOf(static_cast<int32_t>(GM_NET_ID_START));
+  ASSERT_EQ(timed.size(), 3u);
+  // Anna's latency is the lag limit (the setting's 100 ms): the others wait
+  // that much longer than she does; Bert's forgery left him at 0.
+  int32_t lag = 0;
+  ASSERT_EQ(vekCfgGetInt(VEKCFG_APP, "Multiplayer", "maxLag", &lag), 1);
+  ASSERT_LT(lag, 4000);
+  const int32_t expected[] = {GM_NET_START_DELAY_MS + lag, GM_NET_START_DELAY_MS, GM_NET_START_DELAY_MS + lag};
+  for (size_t i = 0; i < timed.size(); ++i) {
+    ASSERT_EQ(timed[i].body.size(), 8u);
+    EXPECT_EQ(leGetI32(timed[i].body.data()), expected[i]) << i;
   }
 }
 

@@ -757,6 +757,16 @@ class MultiNet : public Multi {
     Multi::TearDown();
   }
   static Play8Fake& peer() { return *play8FakeOf(_netSystemPeer()); }
+  // A host's answer to the search: a session of two players of six, track
+  // 1, five laps, as the layer hands it to the lobby's callback.
+  static void hostAnswers(const char* name) {
+    p8AppDesc desc{};
+    desc.maxPlayers = 6;
+    desc.currentPlayers = 2;
+    const std::u16string wide = play8Wide(name);
+    ASSERT_EQ(peer().deliverHostFound(desc, &wide, sessionData(1, 5, 0, 100), 60), P8_OK);
+    pump();
+  }
   // One frame's pump of the layer, as the frame's class broadcast gives it.
   static void pump() { gmpSendTo(GM_ADR_NETWORK, 0, GMP_TIMER_CLASS, 0, nullptr); }
 };
@@ -766,12 +776,7 @@ TEST_F(MultiNet, AFoundSessionIsJoinedAndTheLobbyOpens) {
   ASSERT_EQ(topScreen(), gmrScrNetJoin);
   ASSERT_TRUE(play8FakeOf(_netSystemPeer()));
   EXPECT_EQ(peer().enumHostsCount, 1) << "the page searched through the layer";
-  p8AppDesc desc{};
-  desc.maxPlayers = 6;
-  desc.currentPlayers = 2;
-  const std::u16string name = play8Wide("Far 100%");
-  ASSERT_EQ(peer().deliverHostFound(desc, &name, sessionData(1, 5, 0, 100), 60), P8_OK);
-  pump();
+  hostAnswers("Far 100%");
   ASSERT_EQ(_gmrNetJoinCount(), 1);
   const gmrSESSIONINFO* e = _gmrNetJoinEntry(0);
   EXPECT_STREQ(e->name, "Far 100%");
@@ -789,6 +794,33 @@ TEST_F(MultiNet, AFoundSessionIsJoinedAndTheLobbyOpens) {
   EXPECT_EQ(topScreen(), gmrScrLobby) << "the notice gone, the lobby pushed at once";
   gmpPopDialog(gmpGetTopDialog(), 1, 1, 0);
   EXPECT_EQ(gmpGetTopDialog(), d) << "the join screen stays under the lobby";
+}
+
+// Enter on the sessions' table joins the chosen session, as a player would
+// expect of a list; the connect's notice comes. Meanwhile
+// the game joins nothing else: another Enter, the join button or a double
+// click ask for no second connect.
+TEST_F(MultiNet, EnterOnTheTableJoinsItsSessionAndOnlyOnce) {
+  gmpDIALOG* d = push(gmrScrNetJoin);
+  hostAnswers("Far");
+  ASSERT_EQ(_gmrNetJoinCount(), 1);
+  ui.frame(kFrameMs);
+  ASSERT_EQ(gmpDlgSetCurItem(d, sessions(d)), 1);
+  ASSERT_EQ(gmrTableGetSel(sessions(d)), 0);
+  ui.menuActions({GM_MENU_ACCEPT});
+  EXPECT_EQ(peer().connectCount, 1);
+  ASSERT_TRUE(boxUp()) << "the connect's notice";
+  gmpDIALOG* notice = gmpGetTopDialog();
+  // Whatever reaches the screen meanwhile joins nothing more.
+  gmpDlgSetCurItem(d, sessions(d));
+  const INPActionMap enter = UiHarness::menuMap({GM_MENU_ACCEPT});
+  gmpSend(d->self, GM_MSG_MENU_ACTIONS, &enter, d->self);
+  press(d, UI_NETJOIN_ACTION);
+  EXPECT_EQ(peer().connectCount, 1);
+  EXPECT_EQ(gmpGetTopDialog(), notice);
+  ASSERT_EQ(peer().deliverConnect(P8_OK), P8_OK);
+  pump();
+  EXPECT_EQ(topScreen(), gmrScrLobby);
 }
 
 // Host through the layer: the session started with the lobby's block as its

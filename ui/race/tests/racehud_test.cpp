@@ -15,6 +15,7 @@
 #include "core/framework/vekstr.h"
 #include "game/gamedata.h"
 #include "game/gm.h"
+#include "game/gm_texts.h"
 #include "game/settings/gm_layout.h"
 #include "modeldb/mod.h"
 #include "services/net/net.h"
@@ -25,6 +26,7 @@
 #include "ui/controls/ui_controls.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/lobby/ui_lobby.h"
 #include "ui/race/ui_race.h"
 #include "ui/race/ui_race_testface.h"
 
@@ -171,6 +173,19 @@ class RaceHud : public ::testing::Test {
                              0,
                              0};
     gmpSend(hud->self, message, reinterpret_cast<vekPtrInt>(&record), nullptr);
+  }
+  // The notice over the HUD opened, then its one button (Enter): until the
+  // HUD is on top again.
+  void acceptTheNotice(gmpDIALOG* hud) {
+    for (int32_t i = 0; i < 4; ++i) {  // opened
+      ui.frame(125);
+      ui.drawScreen();
+    }
+    ui.menuActions({GM_MENU_ACCEPT});
+    for (int32_t i = 0; i < 8 && gmpGetTopDialog() != hud; ++i) {
+      ui.frame(125);
+      ui.drawScreen();
+    }
   }
   // The language table with these texts.
   void texts(const std::vector<StrTabEntry>& entries) {
@@ -480,21 +495,81 @@ TEST_F(RaceHud, SessionLostNoticeClosedEndsTheSession) {
     const int32_t reason = 3;
     gmpSend(hud->self, GMR_NET_SESSION, &reason, nullptr);
     ASSERT_NE(gmpGetTopDialog(), hud);
-    for (int32_t i = 0; i < 4; ++i) {  // opened
-      ui.frame(125);
-      ui.drawScreen();
-    }
     EXPECT_EQ(g_session.ends, 0);
-    ui.menuActions({GM_MENU_ACCEPT});
-    for (int32_t i = 0; i < 8 && gmpGetTopDialog() != hud; ++i) {
-      ui.frame(125);
-      ui.drawScreen();
-    }
+    acceptTheNotice(hud);
     ASSERT_EQ(gmpGetTopDialog(), hud);
     EXPECT_EQ(g_session.termLocal, 1);
     EXPECT_EQ(g_session.savedSettings, c.savedSettings);
     EXPECT_EQ(g_session.ends, 1);
     EXPECT_EQ(takeUnload(), GM_UNLOAD_MAIN_MENU);
+    gmpPopDialog(hud, 0, 1, 1);
+  }
+}
+
+// "Waiting for the other players": wherever it was opened over the HUD (the
+// start's synchronisation, a client's wait for the host's race again or
+// back), its button (Abort) ends the session and unloads to the menus; the
+// host's command pending then never acts.
+TEST_F(RaceHud, AbortOnTheWaitForTheOtherPlayersEndsTheSession) {
+  const struct {
+    const char* name;
+    int32_t mode;
+    uint32_t timed;  // the host's command waited for, 0 none
+  } cases[] = {
+      {"the start", GM_MODE_NET_SERVER, 0},
+      {"the start", GM_MODE_NET_CLIENT, 0},
+      {"race again", GM_MODE_NET_CLIENT, GMR_NET_RACEAGAIN.number},
+      {"back", GM_MODE_NET_CLIENT, GMR_NET_BACK.number},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_session = Session{};
+    g_restarts = 0;
+    gmSetGameMode(c.mode);
+    gmRaceFlags = GM_RACE_FLAG_RUNNING;
+    gmpDIALOG* hud = pushHud();
+    ASSERT_TRUE(hud);
+    if (c.timed) sendTimed(hud, c.timed, 3000);
+    else gmrMessageBox(hud, GM_TEXT_SYNC_WAIT, UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
+    ASSERT_NE(gmpGetTopDialog(), hud);
+    acceptTheNotice(hud);
+    ASSERT_EQ(gmpGetTopDialog(), hud);
+    EXPECT_EQ(g_session.termLocal, 1);
+    EXPECT_EQ(g_session.savedSettings, c.mode == GM_MODE_NET_SERVER ? 1 : 0);
+    EXPECT_EQ(g_session.ends, 1);
+    EXPECT_EQ(takeUnload(), GM_UNLOAD_MAIN_MENU);
+    ui.frames(40, 125);  // past the command's delay
+    EXPECT_EQ(g_restarts, 0);
+    EXPECT_EQ(takeUnload(), -1);
+    gmpPopDialog(hud, 0, 1, 1);
+  }
+  gmRaceFlags = 0;
+}
+
+// A client lost mid-race: the host tells everybody still racing (a chat
+// line naming it). A client that left on purpose said so itself, and a
+// client's HUD leaves the telling to the host.
+TEST_F(RaceHud, TheHostTellsWhenAClientIsLostMidRace) {
+  texts({{uint32_t(UI_TEXT_PLAYER_LEFT), 0, "%s has left"}});
+  const struct {
+    int32_t mode;
+    int32_t flags;
+    bool told;
+  } cases[] = {{GM_MODE_NET_SERVER, GM_RACENET_LOST, true},
+               {GM_MODE_NET_SERVER, 0, false},
+               {GM_MODE_NET_CLIENT, GM_RACENET_LOST, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.flags);
+    gmSetGameMode(c.mode);
+    gmrChatHistoryClear();
+    gmpDIALOG* hud = pushHud();
+    ASSERT_TRUE(hud);
+    gmRaceNet_PLAYER left{};
+    std::strcpy(left.name, "Bo");
+    left.flags = c.flags;
+    gmpSend(hud->self, GMR_NET_PLAYER_LEFT, &left, nullptr);
+    ASSERT_EQ(gmrChatHistoryCount(), c.told ? 1 : 0);
+    if (c.told) EXPECT_STREQ(gmrChatHistoryGet(0)->text, "Bo has left");
     gmpPopDialog(hud, 0, 1, 1);
   }
 }
