@@ -209,7 +209,9 @@ int32_t gmnEncodeMessage(int32_t id, const void* payload, int32_t size, uint8_t*
 }
 
 int32_t gmnIsHostOnlyId(int32_t id) {
-  return id == GM_NET_ID_SERVER || id == static_cast<int32_t>(GM_NET_ID_START) ? 1 : 0;
+  for (const gmNETIDENTRY& e : GM_NET_IDS)
+    if (e.id == id) return e.sender == GM_NET_FROM_HOST ? 1 : 0;
+  return 0;
 }
 
 // ---- 'GNET' ----------------------------------------------------------------

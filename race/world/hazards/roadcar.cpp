@@ -452,7 +452,7 @@ void _rdcSchedulerStep(float dt) {
   if (gmGetGameMode() == GM_MODE_NET_SERVER) {
     uint8_t bytes[RDCR_DEPARTURE_SIZE];
     roadcarEncodeDeparture(&d, bytes);
-    gmNet().gmnSend(-1, RDCR_NET_ID, bytes, RDCR_DEPARTURE_SIZE, RDCR_NET_SEND_FLAGS);
+    gmNet().gmnSend(-1, GM_NET_ID_ROADCAR, bytes, RDCR_DEPARTURE_SIZE, RDCR_NET_SEND_FLAGS);
   }
   _rdcApplyDeparture(&d);
   g_sched.elapsed = 0.0f;
@@ -658,7 +658,7 @@ int32_t roadcarHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, i
         const gmMAPRECORD* map = GMP_INIT_MAP.read(param);
         const char* level = map && map->staticModel ? map->staticModel->name : "";
         if (_rdcLoadProfiles(level) && networkRace())
-          gmNet().gmnRegisterMsg(RDCR_NET_ID, GM_NET_ROADCAR, nullptr);  // null: the class
+          gmNet().gmnRegisterMsg(GM_NET_ID_ROADCAR, GM_NET_ROADCAR, nullptr);  // null: the class
         _rdcCollectZones();
         return 1;
       }
