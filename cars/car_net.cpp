@@ -75,11 +75,6 @@ constexpr float kSeenLate = 0.5f;
 
 // ---- internal functions ----------------------------------------------------
 
-bool networkRace() {
-  const int32_t mode = gmGetGameMode();
-  return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
-}
-
 int32_t bpsLevel() {
   const int32_t level = gmNet().gmRaceNet_GetBpsLevel();
   return level < 0 ? 0 : level >= CAR_NET_LEVELS ? CAR_NET_LEVELS - 1 : level;
@@ -397,7 +392,7 @@ void carNetReceiveSync(carCAR_DATA* car, const gmnRECV_REC* message) {
 }
 
 void carNetSendBestLap(carCAR_DATA* car) {
-  if (!car || car->kind != carKIND_PLAYER || !car->gameObject || !networkRace()) return;
+  if (!car || car->kind != carKIND_PLAYER || !car->gameObject || !gmIsNetRace()) return;
   carNET_BESTLAP m{numberOf(car), 0.0f};
   gmRaceGetCarInfo(car->gameObject, nullptr, nullptr, nullptr, &m.time, nullptr);
   uint8_t bytes[CAR_NET_BESTLAP_SIZE];
@@ -425,7 +420,7 @@ void carNetSendImpulse(scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear,
 }
 
 void carNetSendState(carCAR_DATA* car, float dt) {
-  if (!car || car->kind != carKIND_PLAYER || !networkRace()) return;
+  if (!car || car->kind != carKIND_PLAYER || !gmIsNetRace()) return;
   carNET_BLOCK& n = car->net;
   n.clock += dt;
   uint8_t control = 0;

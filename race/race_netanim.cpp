@@ -44,9 +44,6 @@ const netANIMCODEC* codecOf(const scnINSTANCE* object) {
   return i >= 0 ? g_classes[i] : nullptr;
 }
 
-bool isHost() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
-bool isClient() { return gmGetGameMode() == GM_MODE_NET_CLIENT; }
-
 int32_t bpsLevel() {
   const int32_t level = gmNet().gmRaceNet_GetBpsLevel();
   return level < 0 ? 0 : level >= NET_ANIM_LEVELS ? NET_ANIM_LEVELS - 1 : level;
@@ -221,20 +218,20 @@ int32_t netAnimProc(uint32_t message, intptr_t param, scnINSTANCE* object, netAN
     case GMP_TERM: netAnimFree(state); break;
     case GMP_TIMER:
       if (gmpIsGMPIdle()) break;
-      if (isHost()) hostFrame(object, state, gmpElapsedTime);
-      else if (isClient()) clientFrame(object, state, gmpElapsedTime);
+      if (gmIsNetHost()) hostFrame(object, state, gmpElapsedTime);
+      else if (gmIsNetClient()) clientFrame(object, state, gmpElapsedTime);
       break;
     case GM_SERVER_PACKET:
-      if (isClient()) receive(object, state, GM_SERVER_PACKET.read(param));
+      if (gmIsNetClient()) receive(object, state, GM_SERVER_PACKET.read(param));
       break;
     default: break;
   }
   return 1;
 }
 
-int32_t netAnimIsServer(scnINSTANCE* object) { return isHost() && netAnimGetState(object) ? 1 : 0; }
+int32_t netAnimIsServer(scnINSTANCE* object) { return gmIsNetHost() && netAnimGetState(object) ? 1 : 0; }
 
-int32_t netAnimIsClient(scnINSTANCE* object) { return isClient() && netAnimGetState(object) ? 1 : 0; }
+int32_t netAnimIsClient(scnINSTANCE* object) { return gmIsNetClient() && netAnimGetState(object) ? 1 : 0; }
 
 int32_t netAnimIsReplicated(scnINSTANCE* object) { return netAnimIsServer(object) || netAnimIsClient(object); }
 

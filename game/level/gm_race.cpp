@@ -106,7 +106,7 @@ bool everyPlayerSynced() {
 }
 
 void timer() {
-  if (gmGetGameMode() != GM_MODE_NET_SERVER || !gmNet().gmRaceNet_GetWaitSync() || !everyPlayerSynced()) return;
+  if (!gmIsNetHost() || !gmNet().gmRaceNet_GetWaitSync() || !everyPlayerSynced()) return;
   gmNet().gmRaceNet_SendTimedToAll(GM_NET_ID_START, GM_NET_START_DELAY_MS);
   gmNet().gmRaceNet_SetWaitSync(0);
 }
@@ -134,8 +134,7 @@ void termMap() {
 
 void init(gmpADDRESS* self) {
   const int32_t mode = gmGetGameMode();
-  if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT)
-    gmNet().gmServerRegister(self, gmRaceSendRate(gmNet().gmRaceNet_GetBpsLevel()));
+  if (gmIsNetMode(mode)) gmNet().gmServerRegister(self, gmRaceSendRate(gmNet().gmRaceNet_GetBpsLevel()));
 }
 
 // The race reads the statistics' format and checks the sender.

@@ -73,8 +73,6 @@ bool g_rulesAnnounced = true;
 
 // ---- internal functions ----------------------------------------------------
 
-bool host() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
-bool client() { return gmGetGameMode() == GM_MODE_NET_CLIENT; }
 bool isTab(int32_t id) { return id >= UI_LOBBY_TAB_RACE && id < UI_LOBBY_TAB_RACE + UI_LOBBY_TABS; }
 
 const char* text(int32_t id) { return vekConvertPtr(reinterpret_cast<const char*>(static_cast<vekPtrInt>(id))); }
@@ -204,7 +202,7 @@ void updateKick(gmpDIALOG* d) {
   gmpADDRESS* kick = item(d, GM_CLASS_BUTTON, UI_LOBBY_KICK);
   if (!kick) return;
   const int32_t n = gmRaceNet_FindPlayerInListById(g_race.chosen);
-  const bool other = host() && g_race.chosen && n > 0;
+  const bool other = gmIsNetHost() && g_race.chosen && n > 0;
   setFocusable(kick, other);
 }
 
@@ -247,7 +245,7 @@ void fillTable(gmpDIALOG* d) {
 
 // A client's page follows the host's track and laps.
 void followHost(gmpDIALOG* d) {
-  if (!client()) return;
+  if (!gmIsNetClient()) return;
   gmpADDRESS* track = enumOf(d, UI_LOBBY_TRACK);
   if (track && gmrEnumGetCurrent(track) != gmRaceNet_GetMapCode())
     gmrEnumSetCurrent(track, gmRaceNet_GetMapCode(), 1);
@@ -257,7 +255,7 @@ void followHost(gmpDIALOG* d) {
 }
 
 void storeRace(gmpDIALOG* d) {
-  if (!host()) return;
+  if (!gmIsNetHost()) return;
   gmRaceNet_SetMapCode(gmrEnumGetCurrent(enumOf(d, UI_LOBBY_TRACK)));
   gmRaceNet_SetNLaps(enumValue(d, UI_LOBBY_LAPS));
 }
@@ -278,8 +276,8 @@ void announceRace(gmpDIALOG* d) {
 }
 
 bool raceCreate(gmpDIALOG* d) {
-  const uint32_t choose = host() ? UI_ITEM_FOCUSABLE : UI_ITEM_SHOWN;
-  if (host() && !gmrAddMenuButton(d, UI_LOBBY_BUTTON_SLOT, UI_TEXT_LOBBY_KICK, UI_LOBBY_KICK, 0, 0, 0))
+  const uint32_t choose = gmIsNetHost() ? UI_ITEM_FOCUSABLE : UI_ITEM_SHOWN;
+  if (gmIsNetHost() && !gmrAddMenuButton(d, UI_LOBBY_BUTTON_SLOT, UI_TEXT_LOBBY_KICK, UI_LOBBY_KICK, 0, 0, 0))
     return false;
   for (const gmrCTRLDESC* c = gmrDescLobbyRace; c->layout; ++c) {
     const uint32_t flags = c->classId == GM_CLASS_ENUM                                   ? choose
@@ -615,7 +613,7 @@ void showRules(gmpDIALOG* d, int32_t animate) {
 }
 
 void storeRules(gmpDIALOG* d) {
-  if (!host()) return;
+  if (!gmIsNetHost()) return;
   int32_t enabled[GM_CAR_COUNT], maxUpgrade[GM_CAR_COUNT];
   for (int32_t type = 0; type < GM_CAR_COUNT; ++type) {
     gmpADDRESS* e = ruleEnum(d, type);
@@ -627,7 +625,7 @@ void storeRules(gmpDIALOG* d) {
 }
 
 bool rulesCreate(gmpDIALOG* d) {
-  const uint32_t choose = host() ? UI_ITEM_FOCUSABLE : UI_ITEM_SHOWN;
+  const uint32_t choose = gmIsNetHost() ? UI_ITEM_FOCUSABLE : UI_ITEM_SHOWN;
   for (const gmrCTRLDESC* c = gmrDescLobbyCarRestr; c->layout; ++c) {
     const uint32_t flags = c->classId == GM_CLASS_ENUM   ? choose
                            : c->classId == GM_CLASS_EDIT ? UI_ITEM_FOCUSABLE
@@ -650,7 +648,7 @@ bool rulesCreate(gmpDIALOG* d) {
 
 int32_t rulesInit(gmpDIALOG* d, gmpADDRESS* self) {
   g_rulesAnnounced = true;
-  if (!host() && !client()) return 0;
+  if (!gmIsNetHost() && !gmIsNetClient()) return 0;
   if (!d || !rulesCreate(d)) {
     vekError("Lobby: the car restrictions page cannot be made from %s", UI_LOBBY_RULES_SECTION);
     gmrDestroyControls(d, gmrDescLobbyCarRestr);
@@ -666,7 +664,7 @@ int32_t rulesNotify(gmpDIALOG* d, gmpADDRESS* sender) {
     chatLine(sender);
     return 1;
   }
-  for (int32_t type = 0; type < GM_CAR_COUNT && host(); ++type) {
+  for (int32_t type = 0; type < GM_CAR_COUNT && gmIsNetHost(); ++type) {
     if (!notifiedBy(sender, GM_CLASS_ENUM, UI_LOBBY_RULE_CAR1 + type)) continue;
     const int32_t index = gmrEnumGetCurrent(sender);
     const bool allowed = gmrEnumGetValue(sender, index) != UI_TEXT_NETJOIN_CAR_ITEM[0];
@@ -685,8 +683,8 @@ int32_t init(gmpDIALOG* d, vekPtrInt userData, gmpADDRESS* self) {
   if (!d) return 0;
   g_dialog = d;
   gmrScreenHeader(d, UI_TEXT_LOBBY_TITLE, UI_LOBBY_HEADER,
-                  host() ? UI_DEFAULT_ACTION_CAPTION : UI_TEXT_LOBBY_READY, UI_LOBBY_ACTION, UI_TEXT_LOBBY_BACK,
-                  UI_LOBBY_BACK);
+                  gmIsNetHost() ? UI_DEFAULT_ACTION_CAPTION : UI_TEXT_LOBBY_READY, UI_LOBBY_ACTION,
+                  UI_TEXT_LOBBY_BACK, UI_LOBBY_BACK);
   for (int32_t i = 0; i < UI_LOBBY_TABS; ++i)
     gmrAddMenuButton(d, i, kTabCaptions[i], UI_LOBBY_TAB_RACE + i, 1, 0, 1);
   gmrAddMenuButton(d, UI_LOBBY_OPTIONS_SLOT, UI_TEXT_LOBBY_OPTIONS, UI_LOBBY_OPTIONS, 1, 0, 0);
@@ -703,7 +701,7 @@ void term(vekPtrInt userData, gmpADDRESS* self) {
   g_pages.current = 0;
   gmNet().gmnUnregisterMsg(self);
   gmRaceNet_WriteLocalSettings(gmPlayerGetCurrent());
-  if (host()) gmRaceNet_WriteSettings();
+  if (gmIsNetHost()) gmRaceNet_WriteSettings();
   g_dialog = nullptr;
 }
 
@@ -711,7 +709,7 @@ void term(vekPtrInt userData, gmpADDRESS* self) {
 // undone, the host's settings kept, back to the screen below.
 void leave(gmpDIALOG* d) {
   gmNet().gmnSessionEnd();
-  const bool hosted = host();
+  const bool hosted = gmIsNetHost();
   gmpPopDialog(d, 1, 1, 1);
   gmRaceNet_TermLocalPlayer(gmPlayerGetCurrent());
   if (hosted) gmRaceNet_SaveSettings();
@@ -732,7 +730,7 @@ void sessionEnded(gmpDIALOG* d, const int32_t* reason) {
 // A client's car no longer allowed by the host: not ready any more, and
 // back on the race page.
 void sessionData(gmpDIALOG* d, gmpADDRESS* self) {
-  if (!client() || gmRaceNet_CheckCars(0)) return;
+  if (!gmIsNetClient() || gmRaceNet_CheckCars(0)) return;
   if (gmRaceNet_IsPlayerReady(0)) {
     gmRaceNet_SetLocalReady(0);
     gmpSend(self, GMP_NOTIFY, 0, gmrFindMenuButton(d, 0));
@@ -741,7 +739,7 @@ void sessionData(gmpDIALOG* d, gmpADDRESS* self) {
 }
 
 void playerNotice(const gmRaceNet_PLAYER* p, bool left) {
-  if (!host() || !p) return;
+  if (!gmIsNetHost() || !p) return;
   char name[GM_RACENET_NAME_SIZE];
   std::memcpy(name, p->name, sizeof name);
   name[sizeof name - 1] = '\0';
@@ -768,7 +766,7 @@ void act(gmpDIALOG* d, const gmRaceNet_ANSWER& a) {
 }
 
 void onAction(gmpDIALOG* d, gmpADDRESS* self) {
-  if (host()) {
+  if (gmIsNetHost()) {
     gmRaceNet_ANSWER a{};
     gmRaceNet_HostStart(&a);
     act(d, a);
@@ -796,7 +794,7 @@ bool onButton(gmpDIALOG* d, gmpADDRESS* sender, gmpADDRESS* self) {
   if (!isTab(id)) return false;
   if (id != g_pages.current && isTab(g_pages.current)) {
     // The host's changes are told at once when the page goes.
-    if (host()) gmpSend(self, GMR_MAP_ANNOUNCE, nullptr, self);
+    if (gmIsNetHost()) gmpSend(self, GMR_MAP_ANNOUNCE, nullptr, self);
     gmrFadeThen(d, UI_FADE_TIME, GMR_PAGE_FADE_OUT, {GMR_SWITCH_PAGE, id});
   }
   return true;
@@ -835,7 +833,7 @@ int32_t gmrScrLobby(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPt
     case GMP_INIT_DIALOG: return init(d, userData, self);
     case GMP_TERM_DIALOG: term(userData, self); return 1;
     case GMP_TIMER:
-      if (host() && gmRaceNet_IsWaitingLocks()) {
+      if (gmIsNetHost() && gmRaceNet_IsWaitingLocks()) {
         gmRaceNet_ANSWER a{};
         gmRaceNet_HostPoll(&a);
         act(d, a);
@@ -880,7 +878,7 @@ int32_t gmrPageLobbyRace(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
   switch (message) {
     case GMP_INIT_DIALOG: return raceInit(d, self);
     case GMP_TERM_DIALOG:
-      if (host()) {
+      if (gmIsNetHost()) {
         announceRace(d);
         storeRace(d);
       }
@@ -910,7 +908,7 @@ int32_t gmrPageLobbyCarSetup(uint32_t message, gmpADDRESS* sender, vekPtrInt par
   switch (message) {
     case GMP_INIT_DIALOG: return setupInit(d, self);
     case GMP_TERM_DIALOG:
-      if (host()) announceSetup();
+      if (gmIsNetHost()) announceSetup();
       storeCar(d);
       setupDestroy(d);
       return 1;
@@ -936,7 +934,7 @@ int32_t gmrPageLobbyChat(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
   switch (message) {
     case GMP_INIT_DIALOG: return chatInit(d, self);
     case GMP_TERM_DIALOG:
-      if (host() && !g_chatAnnounced) postLocalNamed(UI_TEXT_LOBBY_NEW_COLOUR);
+      if (gmIsNetHost() && !g_chatAnnounced) postLocalNamed(UI_TEXT_LOBBY_NEW_COLOUR);
       storeChat(d);
       chatDestroy(d);
       return 1;
@@ -961,7 +959,7 @@ int32_t gmrPageLobbyCarRestr(uint32_t message, gmpADDRESS* sender, vekPtrInt par
   switch (message) {
     case GMP_INIT_DIALOG: return rulesInit(d, self);
     case GMP_TERM_DIALOG:
-      if (host() && !g_rulesAnnounced) gmrChatPost(0, "%s", text(UI_TEXT_LOBBY_RULES_CHANGED));
+      if (gmIsNetHost() && !g_rulesAnnounced) gmrChatPost(0, "%s", text(UI_TEXT_LOBBY_RULES_CHANGED));
       storeRules(d);
       gmrDestroyControls(d, gmrDescLobbyCarRestr);
       return 1;
@@ -971,7 +969,7 @@ int32_t gmrPageLobbyCarRestr(uint32_t message, gmpADDRESS* sender, vekPtrInt par
       g_rulesAnnounced = true;
       return 1;
     case GMR_NET_SESSION_DATA:
-      if (client()) showRules(d, 1);
+      if (gmIsNetClient()) showRules(d, 1);
       return 1;
     case GMR_NET_LOCK: storeRules(d); return 1;
     default: return 0;

@@ -118,8 +118,6 @@ r3dV turnToward(const r3dV& now, const r3dV& wanted, float maxDegrees) {
   return {std::sin(yaw), 0.0f, std::cos(yaw)};
 }
 
-bool isServer() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
-
 void initWalker(peopRECORD* p, const scnINSTANCE* object) {
   p->params = _creatureWalkParams(kHover);
   _creatureWalkStart(&p->walker, &p->ground, object, {0.0f, 0.0f, 1.0f});
@@ -309,7 +307,7 @@ void step(scnINSTANCE* object, peopRECORD* p, float dt) {
     react(object, p, dt);
     ++p->frame;
     const bool near = p->nearest < kEveryFrameReach;
-    const bool seen = isServer() || cameraWithin(posOf(object), kCameraReach);
+    const bool seen = gmIsNetHost() || cameraWithin(posOf(object), kCameraReach);
     if (seen && (near || (p->frame & 1))) _peopleAnimate(object, p, p->requests, near ? dt : 2.0f * dt);
   }
   const r3dV now = posOf(object);

@@ -118,7 +118,7 @@ int32_t timer(stoneRECORD* s) {
   if (gmpIsGMPIdle()) return 1;
   g_startCounter += gmpElapsedTime;
   if (g_startCounter < STONE_START_DELAY) return 1;
-  const bool host = s->replicated && gmGetGameMode() == GM_MODE_NET_SERVER;
+  const bool host = s->replicated && gmIsNetHost();
   if (host) s->restFlag = 0;
   _stoneStep(s, gmpElapsedTime);
   // An asleep stone's snapshot goes once, guaranteed, and then none.
