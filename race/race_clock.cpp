@@ -19,7 +19,7 @@
 namespace {
 
 // Clock items a second by bandwidth level.
-constexpr int32_t kClockRates[] = {1, 2, 4, 10, 10};
+constexpr int32_t kClockRates[GM_NET_BPS_LEVELS] = {1, 2, 4, 10, 10};
 constexpr float kFollowRate = 0.1f;  // of dt a step may catch up or fall back
 constexpr float kSameTime = 1e-6f;
 
@@ -219,7 +219,4 @@ int32_t netAnimClockDecode(const uint8_t* data, int32_t size, int32_t fromHost, 
   return 1;
 }
 
-int32_t netAnimClockRate(int32_t bpsLevel) {
-  constexpr int32_t levels = static_cast<int32_t>(sizeof kClockRates / sizeof kClockRates[0]);
-  return kClockRates[bpsLevel < 0 ? 0 : bpsLevel >= levels ? levels - 1 : bpsLevel];
-}
+int32_t netAnimClockRate(int32_t bpsLevel) { return kClockRates[gmNetBpsClamp(bpsLevel)]; }

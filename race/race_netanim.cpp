@@ -19,6 +19,8 @@
 
 // ---- state -----------------------------------------------------------------
 
+static_assert(NET_ANIM_LEVELS == GM_NET_BPS_LEVELS, "a rate for each of the session's bandwidth levels");
+
 namespace {
 
 constexpr int32_t kPosBits = 16, kSeqTimeBits = 8;
@@ -42,11 +44,6 @@ const netANIMCODEC* codecOf(const scnINSTANCE* object) {
   if (!object || object->magic != SCN_INST_MAGIC) return nullptr;
   const int32_t i = findSlot(object->classId);
   return i >= 0 ? g_classes[i] : nullptr;
-}
-
-int32_t bpsLevel() {
-  const int32_t level = gmNet().gmRaceNet_GetBpsLevel();
-  return level < 0 ? 0 : level >= NET_ANIM_LEVELS ? NET_ANIM_LEVELS - 1 : level;
 }
 
 void ageContacts(netANIMCLOCK& record, float dt) {
@@ -163,12 +160,12 @@ const netANIMCODEC* netAnimGetClass(uint32_t classId) {
 
 int32_t netAnimGetSendRate(scnINSTANCE* object) {
   const netANIMCODEC* codec = codecOf(object);
-  return codec ? codec->rates[bpsLevel()] : -1;
+  return codec ? codec->rates[gmNetBpsLevel()] : -1;
 }
 
 netANIMSTATE* netAnimGetState(scnINSTANCE* object) {
   const netANIMCODEC* codec = codecOf(object);
-  if (!codec || codec->rates[bpsLevel()] <= 0) return nullptr;
+  if (!codec || codec->rates[gmNetBpsLevel()] <= 0) return nullptr;
   return codec->state(object);
 }
 
@@ -177,7 +174,7 @@ void netAnimGetDesc(scnINSTANCE* object, netANIMDESC* out) {
   *out = netANIMDESC{};
   const netANIMCODEC* codec = codecOf(object);
   if (!codec) return;
-  out->sendRate = codec->rates[bpsLevel()];
+  out->sendRate = codec->rates[gmNetBpsLevel()];
   out->itemSize = NET_SNAP_HEADER + codec->stateSize;
   out->receivedSize = NET_SNAP_HEADER + codec->payloadSize;
   out->depth = codec->depth;

@@ -21,7 +21,7 @@ namespace {
 
 // The statistics' items a second by bandwidth level: the race's standings
 // change slowly, the cars' states (their own rates) carry the motion.
-constexpr int32_t kSendRates[] = {1, 1, 2, 2, 2};
+constexpr int32_t kSendRates[GM_NET_BPS_LEVELS] = {1, 1, 2, 2, 2};
 
 const scrpSCRIPT* g_championship = nullptr;
 const scrpSCRIPT* g_aiLayouts = nullptr;
@@ -225,10 +225,7 @@ int32_t gmRaceNetApplyCarInfo(scnINSTANCE* car, const uint8_t* info) {
 
 int32_t gmRaceSetBestLap(scnINSTANCE* car, float time) { return g_services.setBestLap(car, time); }
 
-int32_t gmRaceSendRate(int32_t bpsLevel) {
-  constexpr int32_t levels = static_cast<int32_t>(sizeof kSendRates / sizeof kSendRates[0]);
-  return kSendRates[bpsLevel < 0 ? 0 : bpsLevel >= levels ? levels - 1 : bpsLevel];
-}
+int32_t gmRaceSendRate(int32_t bpsLevel) { return kSendRates[gmNetBpsClamp(bpsLevel)]; }
 
 int32_t gmRaceDefProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS* self) {
   switch (message) {

@@ -211,7 +211,7 @@ void gmRaceNet_ReadSettings() {
   if (lobby().state.maxLag < 0) lobby().state.maxLag = 0;
   lobby().state.nLaps = clampTo(readInt(kSection, "nLaps", 5), 0, GM_RACENET_LAPS_MAX);
   lobby().state.mapCode = clampTo(readInt(kSection, "mapCode", 0), 0, GM_RACENET_TRACKS - 1);
-  lobby().state.bpsLevel = clampTo(readInt(kSection, "bpsLevel", 4), 0, GM_RACENET_BPS_MAX);
+  lobby().state.bpsLevel = gmNetBpsClamp(readInt(kSection, "bpsLevel", 4));
   lobby().state.waitSync = 0;
   lobby().state.raceStarted = 0;
 }

@@ -137,12 +137,8 @@ int32_t g_level = 0;
 
 // ---- internal functions: the options page -----------------------------------
 
-int32_t clampLevel(int32_t level) {
-  return level < 0 ? 0 : level >= UI_NET_BPS_LEVELS ? UI_NET_BPS_LEVELS - 1 : level;
-}
-
 gmpADDRESS* playersOf(gmpDIALOG* d, int32_t level) {
-  return item(d, GM_CLASS_ENUM, UI_NETCREATE_MAX_PLAYERS + clampLevel(level));
+  return item(d, GM_CLASS_ENUM, UI_NETCREATE_MAX_PLAYERS + gmNetBpsClamp(level));
 }
 
 int32_t chosen(gmpADDRESS* field) { return gmrEnumGetValue(field, gmrEnumGetCurrent(field)); }
@@ -172,7 +168,7 @@ bool createOpts(gmpDIALOG* d) {
 }
 
 void showLevel(gmpDIALOG* d, int32_t level) {
-  gmrStaticSetText(item(d, GM_CLASS_STATIC, UI_NETCREATE_BPS_INFO), UI_TEXT_NET_BPS_INFO[clampLevel(level)]);
+  gmrStaticSetText(item(d, GM_CLASS_STATIC, UI_NETCREATE_BPS_INFO), UI_TEXT_NET_BPS_INFO[gmNetBpsClamp(level)]);
   gmpEnableAddress(playersOf(d, level), 1);
 }
 
@@ -188,7 +184,7 @@ void fillOpts(gmpDIALOG* d) {
   gmpADDRESS* bps = item(d, GM_CLASS_ENUM, UI_NETCREATE_BPS);
   for (int32_t level = 0; level < UI_NET_BPS_LEVELS; ++level)
     gmrEnumAddItem(bps, UI_TEXT_NET_BPS_ITEM[level], level);
-  g_level = clampLevel(settingInt(UI_NET_MULTI_SECTION, UI_NET_BPS_LEVEL, UI_NET_BPS_LEVELS - 1));
+  g_level = gmNetBpsClamp(settingInt(UI_NET_MULTI_SECTION, UI_NET_BPS_LEVEL, UI_NET_BPS_LEVELS - 1));
   gmrEnumSetCurrentByValue(bps, g_level, 0);
   const int32_t wanted = settingInt(UI_NET_SECTION, UI_NET_MAX_PLAYERS, UI_NET_PLAYERS_MAX);
   for (int32_t level = 0; level < UI_NET_BPS_LEVELS; ++level) {
@@ -221,7 +217,7 @@ void changeLevel(gmpDIALOG* d) {
   gmpADDRESS* before = playersOf(d, g_level);
   const int32_t players = chosen(before);
   gmpEnableAddress(before, 0);
-  g_level = clampLevel(chosen(item(d, GM_CLASS_ENUM, UI_NETCREATE_BPS)));
+  g_level = gmNetBpsClamp(chosen(item(d, GM_CLASS_ENUM, UI_NETCREATE_BPS)));
   showLevel(d, g_level);
   gmrEnumSetCurrentByValue(playersOf(d, g_level), gmrNetPlayersForLevel(players, g_level), 0);
 }

@@ -257,7 +257,7 @@ void react(scnINSTANCE* object, peopRECORD* p, float dt) {
 // is near.
 void hostMarks(scnINSTANCE* object, peopRECORD* p) {
   int32_t rate = netAnimGetSendRate(object);
-  const int32_t level = gmNet().gmRaceNet_GetBpsLevel();
+  const int32_t level = gmNetBpsLevel();
   if (p->nearest < kNetNearReach && level >= 3) rate = kNetNearRates[level >= 4 ? 1 : 0];
   netAnimSetSendRate(object, &p->net, rate);
   if (!p->active) netAnimSetIdle(&p->net, 1);
