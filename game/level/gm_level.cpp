@@ -275,10 +275,7 @@ int32_t loadFailed() {
   return 1;
 }
 
-bool menuDialogAlive() {
-  return g_menuDialog && g_menuSelf && g_menuSelf->classId == GMP_DIALOG_CLASS &&
-         g_menuSelf->userData == reinterpret_cast<vekPtrInt>(g_menuDialog);
-}
+bool menuDialogAlive() { return gmpIsDialog(g_menuDialog) && g_menuSelf && g_menuDialog->self == g_menuSelf; }
 
 int32_t unloadStart() {
   g_returnCounter = 0;
