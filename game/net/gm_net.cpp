@@ -223,8 +223,7 @@ int32_t gmnInit() {
   s.callback = nullptr;
   s.received = nullptr;
   s.receivedSize = 0;
-  int32_t on = 1;  // a missing key counts as on
-  vekCfgGetIntIfPresent(VEKCFG_APP, nullptr, "NET_Init", &on);
+  const int32_t on = vekCfgIntOr(VEKCFG_APP, nullptr, "NET_Init", 1);  // a missing key counts as on
   s.enabled = 0;
   if (!on) return 1;
   if (!netSystemInit(&GM_NET_APP_GUID, 0, 0)) {

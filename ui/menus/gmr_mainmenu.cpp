@@ -233,11 +233,7 @@ bool checkProfile() {
   return true;
 }
 
-bool networkAllowed() {
-  int32_t value = 1;
-  vekCfgGetIntIfPresent(VEKCFG_APP, nullptr, "NET_Init", &value);
-  return value != 0;
-}
+bool networkAllowed() { return vekCfgIntOr(VEKCFG_APP, nullptr, "NET_Init", 1) != 0; }
 
 int32_t activate(gmpDIALOG* d, gmpADDRESS* self) {
   if (!gmcIsDevMode()) startIdleDemo(self);

@@ -135,8 +135,7 @@ void localName(char* out, size_t size) {
 }
 
 void setUpChat(gmpDIALOG* d) {
-  int32_t kinds = 1;
-  vekCfgGetIntIfPresent(VEKCFG_APP, "Player", "AutoChatPrior", &kinds);
+  const int32_t kinds = vekCfgIntOr(VEKCFG_APP, "Player", "AutoChatPrior", 1);
   gmrChatConsoleSetup(item(d, GM_CLASS_CHAT, UI_NETFINISH_CHAT), kinds, gmGetFont(GM_FONT_SMALL), kChatText,
                       UI_NETFINISH_CHAT_LINES, UI_NETFINISH_CHAT_LINES, UI_CHAT_TOP, kChatLifetime, kChatPanel);
   gmpADDRESS* edit = item(d, GM_CLASS_EDIT, UI_NETFINISH_EDIT);

@@ -64,12 +64,6 @@ bool active(const INPActionMap* map, int32_t action) {
   return a && (a->flags & INP_AF_ACTIVE);
 }
 
-int32_t settingInt(const char* section, const char* key, int32_t missing) {
-  int32_t value = missing;
-  vekCfgGetIntIfPresent(VEKCFG_APP, section, key, &value);
-  return value;
-}
-
 // The background the frame clears to: grey behind a race, black after it
 // (developer mode keeps its own).
 constexpr uint32_t CLEAR_RACE = 0xFF4F4F4Fu, CLEAR_MENUS = 0;
@@ -94,7 +88,7 @@ void addOverlays(gmpDIALOG* d) {
 }
 
 void init(gmpDIALOG* d, gmpADDRESS* self) {
-  gmsMPSetMode(MUSIC_RACE, 0, settingInt("Sound", "Snd_Style", -1));
+  gmsMPSetMode(MUSIC_RACE, 0, vekCfgIntOr(VEKCFG_APP, "Sound", "Snd_Style", -1));
   addOverlays(d);
   gmrMapReadLayout();
   // Not paused: the input switches to the race and the menu cursor goes.

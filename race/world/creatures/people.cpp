@@ -392,8 +392,7 @@ int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADD
     case GMP_RENDER: {
       gmCAMERA* view = GMP_RENDER.read(param);
       if (!p || !p->active || !view) return 1;
-      int32_t quality = 2;
-      vekCfgGetIntIfPresent(VEKCFG_APP, VIDEO_SECTION, VIDEO_RENDER_QUAL, &quality);
+      const int32_t quality = vekCfgIntOr(VEKCFG_APP, VIDEO_SECTION, VIDEO_RENDER_QUAL, 2);
       const float reach = kRenderReach[quality < 0 ? 0 : quality > 2 ? 2 : quality];
       const float* m = view->camera.matrix.m;
       if (horizontal(posOf(object), {m[12], m[13], m[14]}) <= reach) rendRenderInst(object, nullptr);

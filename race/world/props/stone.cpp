@@ -109,8 +109,7 @@ void knock(stoneRECORD* s) {
 }
 
 float drawDistance() {
-  int32_t quality = 1;
-  vekCfgGetIntIfPresent(VEKCFG_APP, "Video", "RenderQual", &quality);
+  const int32_t quality = vekCfgIntOr(VEKCFG_APP, "Video", "RenderQual", 1);
   return STONE_DRAW_DIST * (quality == kHighQuality ? STONE_DRAW_DIST_HIGH : 1.0f);
 }
 
