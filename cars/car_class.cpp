@@ -335,11 +335,6 @@ int32_t carIsLocalPlayer(const carCAR_DATA* car) {
   return o && (o == gmGetPlayerInst(0) || o == gmGetPlayerInst(1)) ? 1 : 0;
 }
 
-int32_t _carIsNetworkRace() {
-  const int32_t mode = gmGetGameMode();
-  return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT ? 1 : 0;
-}
-
 int32_t _carClassInit() {
   if (gmcIsDevMode()) gmdAddKeySequence("C1", consoleC1);
   carInitTuning();
@@ -393,7 +388,7 @@ void _carDestroy(scnINSTANCE* object) {
 
 int32_t _carInitInstance(carCAR_DATA* car) {
   scnINSTANCE* object = car->gameObject;
-  if (_carIsNetworkRace()) gmNet().carNetRegister(car);
+  if (gmIsNetRace()) gmNet().carNetRegister(car);
   if (isLocalPlayer0(car)) bindShortcutVolumes(car);
   int32_t lattice = 0;
   if (scnGetScriptInt(object, "Lattice", "UseLattice", &lattice) && lattice == 1) {
@@ -442,7 +437,7 @@ int32_t _carInitInstance(carCAR_DATA* car) {
 }
 
 void _carTermInstance(carCAR_DATA* car) {
-  if (_carIsNetworkRace()) gmNet().carNetUnregister(car);
+  if (gmIsNetRace()) gmNet().carNetUnregister(car);
   carSoundDelete(car);
   carAntennaFree(car);
   carSFXFree(car);

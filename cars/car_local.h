@@ -20,8 +20,7 @@ int32_t _carCreate(scnINSTANCE* object, const carCREATE* create);
 void _carDestroy(scnINSTANCE* object);
 int32_t _carInitInstance(carCAR_DATA* car);
 void _carTermInstance(carCAR_DATA* car);
-int32_t _carIsNetworkRace();  // game modes 7 and 8
-bool carGhostMode();          // a time trial against stored ghosts
+bool carGhostMode();  // a time trial against stored ghosts
 
 // One action of the player's action map: its code 0..9, state bits and amount.
 struct carACTION {

@@ -23,6 +23,8 @@ using namespace r3dval;
 
 // ---- state -----------------------------------------------------------------
 
+static_assert(CAR_NET_LEVELS == GM_NET_BPS_LEVELS, "a rate for each of the session's bandwidth levels");
+
 namespace {
 
 constexpr int32_t kStateRates[CAR_NET_LEVELS] = {4, 6, 10, 15, 25};
@@ -74,16 +76,6 @@ constexpr float kContactReach = 4.0f;
 constexpr float kSeenLate = 0.5f;
 
 // ---- internal functions ----------------------------------------------------
-
-bool networkRace() {
-  const int32_t mode = gmGetGameMode();
-  return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
-}
-
-int32_t bpsLevel() {
-  const int32_t level = gmNet().gmRaceNet_GetBpsLevel();
-  return level < 0 ? 0 : level >= CAR_NET_LEVELS ? CAR_NET_LEVELS - 1 : level;
-}
 
 int32_t numberOf(const carCAR_DATA* car) { return car->gameObject ? car->gameObject->number : -1; }
 const char* nameOf(const carCAR_DATA* car) { return car->gameObject ? car->gameObject->name : ""; }
@@ -287,9 +279,7 @@ void show(carCAR_DATA* car, carSTATE_VEC* s, float dt) {
 
 // ---- public functions ------------------------------------------------------
 
-int32_t carNetStateRate(int32_t level) {
-  return kStateRates[level < 0 ? 0 : level >= CAR_NET_LEVELS ? CAR_NET_LEVELS - 1 : level];
-}
+int32_t carNetStateRate(int32_t level) { return kStateRates[gmNetBpsClamp(level)]; }
 
 void carNetRegister(carCAR_DATA* car) {
   gmpADDRESS* address = car && car->gameObject ? car->gameObject->address : nullptr;
@@ -397,7 +387,7 @@ void carNetReceiveSync(carCAR_DATA* car, const gmnRECV_REC* message) {
 }
 
 void carNetSendBestLap(carCAR_DATA* car) {
-  if (!car || car->kind != carKIND_PLAYER || !car->gameObject || !networkRace()) return;
+  if (!car || car->kind != carKIND_PLAYER || !car->gameObject || !gmIsNetRace()) return;
   carNET_BESTLAP m{numberOf(car), 0.0f};
   gmRaceGetCarInfo(car->gameObject, nullptr, nullptr, nullptr, &m.time, nullptr);
   uint8_t bytes[CAR_NET_BESTLAP_SIZE];
@@ -425,12 +415,12 @@ void carNetSendImpulse(scnINSTANCE* other, carCAR_DATA* car, const r3dV* linear,
 }
 
 void carNetSendState(carCAR_DATA* car, float dt) {
-  if (!car || car->kind != carKIND_PLAYER || !networkRace()) return;
+  if (!car || car->kind != carKIND_PLAYER || !gmIsNetRace()) return;
   carNET_BLOCK& n = car->net;
   n.clock += dt;
   uint8_t control = 0;
   carEncodeControls(car, &control);
-  const int32_t level = bpsLevel();
+  const int32_t level = gmNetBpsLevel();
   n.sendPeriod = 1.0f / static_cast<float>(carNetStateRate(level));
   n.sendAccum += dt;
   bool due = false;
@@ -463,7 +453,7 @@ void carNetRemoteStep(carCAR_DATA* car, float dt) {
   if (n.historyCount > 0) {
     const carNET_SNAPSHOT& newest = n.history[n.historyCount - 1];
     if (n.newState) gmRaceNetApplyCarInfo(car->gameObject, newest.raceInfo);
-    const int32_t level = bpsLevel();
+    const int32_t level = gmNetBpsLevel();
     const float target = newest.time - (level == 0 ? kLevel0Lag : 0.0f);
     const float d = target - (n.clock + dt);
     const float off = std::fabs(d);

@@ -26,7 +26,7 @@ struct scnINSTANCE;
 
 // ---- timing ----------------------------------------------------------------------
 
-constexpr int32_t CAR_NET_LEVELS = 5;  // bandwidth levels 0..4
+constexpr int32_t CAR_NET_LEVELS = 5;  // bandwidth levels 0..4 (GM_NET_BPS_LEVELS)
 // How far a received state's time may run ahead of the newest one's beyond
 // the local time between their arrivals (s), and how far behind it a time
 // must lie to be taken as the sender's clock starting again.

@@ -158,6 +158,50 @@ constexpr gmpMSG<const INPActionMap> GM_MSG_MENU_ACTIONS{140};  // the menu map
 // loader's name check applies).
 constexpr gmpMSG<const char> GM_DBG_LOAD_MAP{500};
 
+// ---- Game net ids -----------------------------------------------------------
+
+// The id of each game net message (the byte after the packet's header, as
+// game/net/gm_net.h sends and registers them), every one here and once:
+// X(name, id, sender). The sender GM_NET_FROM_HOST: the network layer takes
+// the id from the session's host only and drops it from anyone else
+// (gmnIsHostOnlyId); GM_NET_FROM_ANY: from any player, the receiver checks
+// its sender where it must. scripts/check-ids.sh fails on an id defined
+// twice or outside this block. The timed start's id is unsigned as the timed
+// sends take it.
+// clang-format off
+#define GM_NET_ID_ENTRIES(X)                                                                \
+  X(GM_NET_ID_CAR_STATE,   0,  GM_NET_FROM_ANY)  /* a car's state */                        \
+  X(GM_NET_ID_CAR_IMPULSE, 1,  GM_NET_FROM_ANY)  /* a contact impulse */                    \
+  X(GM_NET_ID_CAR_BESTLAP, 2,  GM_NET_FROM_ANY)  /* a best lap */                           \
+  X(GM_NET_ID_BURST,       3,  GM_NET_FROM_ANY)  /* the host's burst records */             \
+  X(GM_NET_ID_SERVER,      4,  GM_NET_FROM_HOST) /* the packet server's packet */           \
+  X(GM_NET_ID_ROADCAR,     5,  GM_NET_FROM_ANY)  /* the host's road car departures */       \
+  X(GM_NET_ID_CHAT,        6,  GM_NET_FROM_ANY)  /* a chat line */                          \
+  X(GM_NET_ID_JOIN,        7,  GM_NET_FROM_ANY)  /* the lobby's join, no body */            \
+  X(GM_NET_ID_SETA,        8,  GM_NET_FROM_ANY)  /* {kind, address number}, int32 LE each */ \
+  X(GM_NET_ID_START,       9u, GM_NET_FROM_HOST) /* the timed start */                      \
+  X(GM_NET_ID_PAUSE,       13, GM_NET_FROM_ANY)  /* the host's pause notice */              \
+  X(GM_NET_ID_STONE,       14, GM_NET_FROM_ANY)  /* a client's contact with a stone */      \
+  X(GM_NET_ID_RACE_AGAIN,  15, GM_NET_FROM_ANY)  /* the host's timed race again */          \
+  X(GM_NET_ID_LOCK,        16, GM_NET_FROM_ANY)  /* the lobby's lock, no body */            \
+  X(GM_NET_ID_UNLOCK,      17, GM_NET_FROM_ANY)  /* the lobby's unlock, no body */          \
+  X(GM_NET_ID_BACK,        18, GM_NET_FROM_ANY)  /* the host's timed back */
+// clang-format on
+constexpr int32_t GM_NET_FROM_ANY = 0;
+constexpr int32_t GM_NET_FROM_HOST = 1;
+#define GM_NET_ID_DEFINE(name, id, sender) constexpr auto name = id;
+GM_NET_ID_ENTRIES(GM_NET_ID_DEFINE)
+#undef GM_NET_ID_DEFINE
+// The block as a table, for the network layer and the tests that walk it.
+struct gmNETIDENTRY {
+  int32_t id;
+  int32_t sender;  // GM_NET_FROM_...
+  const char* name;
+};
+#define GM_NET_ID_ROW(name, id, sender) {static_cast<int32_t>(id), sender, #name},
+inline constexpr gmNETIDENTRY GM_NET_IDS[] = {GM_NET_ID_ENTRIES(GM_NET_ID_ROW)};
+#undef GM_NET_ID_ROW
+
 // ---- Messages: the race and the world ------------------------------------------
 
 // To 'GLEX' 0 from level hook 3: the map's nodes for the player, from its
@@ -170,7 +214,6 @@ constexpr gmpMSG<scnINSTANCE> GM_LAP_DONE{602};  // broadcast with the car's sce
 constexpr gmpMSG<const gmSERVERITEM> GM_SERVER_PACKET{603};
 // The packet server's packet (GM_NET_ID_SERVER, from the host only) as a
 // client's 'GSRV' receives it: the received record.
-constexpr int32_t GM_NET_ID_SERVER = 4;
 constexpr gmpMSG<const gmnRECV_REC> GM_NET_SERVER_PACKET{1016};
 constexpr gmpMSG<acpARROW_QUERY> GM_ACP_ARROW{604};  // to 'A_CP' 0: the mini-map's question
 constexpr gmpMSG<> GM_ACP_PASSED{605};               // to 'A_CP' 0: a local player passed a checkpoint
@@ -184,7 +227,6 @@ constexpr gmpMSG<> GM_RACE_RESTART{638};
 // The bursts: a shooter's request to 'BRMN' 0, and the host's burst
 // records (GM_NET_ID_BURST) as the clients receive them.
 constexpr gmpMSG<const bmngSHOT> GM_BURST_SHOT{609};
-constexpr int32_t GM_NET_ID_BURST = 3;
 constexpr gmpMSG<const gmnRECV_REC> GM_NET_BURST{1011};
 // The road cars: a departure to the road car's address, and the host's
 // departure records (race/world/hazards/hazards.h) as the clients receive them.
@@ -193,7 +235,6 @@ constexpr gmpMSG<const gmnRECV_REC> GM_NET_ROADCAR{1012};
 // The stones: a client's contact with a replicated stone, sent to every
 // machine (GM_NET_ID_STONE, its record in race/race.h), as each stone
 // receives it.
-constexpr int32_t GM_NET_ID_STONE = 14;
 constexpr gmpMSG<const gmnRECV_REC> GM_NET_STONE{1022};
 
 // ---- Messages: the interface -------------------------------------------------
@@ -251,12 +292,10 @@ constexpr gmpMSG<> GMR_NET_SESSION_DATA{1001};
 constexpr gmpMSG<const gmRaceNet_PLAYER> GMR_NET_PLAYER_LEFT{1005};  // the lobby record of who left
 // A chat line from the network (game net message GM_NET_ID_CHAT) to 'G_IF':
 // the received record, whose payload is the chat record.
-constexpr int32_t GM_NET_ID_CHAT = 6;
 constexpr gmpMSG<const gmnRECV_REC> GMR_NET_CHAT{1007};
 // The timed start (GM_NET_ID_START, from the host only): the received
 // record, whose payload begins with the delay in milliseconds
 // (little-endian); GM_NET_RACE_START is the start itself.
-constexpr uint32_t GM_NET_ID_START = 9;
 // The host's base delay of the timed start: the window within which every
 // machine's start message must arrive for all to start together.
 constexpr int32_t GM_NET_START_DELAY_MS = 1000;
@@ -269,16 +308,10 @@ constexpr gmpMSG<const gmnRECV_REC> GMR_NET_SYNCSTART{1008};
 // screens of the mode. With the received record (a body {delay ms, value},
 // little-endian) as it arrives; without one when the delay has run out. The
 // host's pause notice (GM_NET_ID_PAUSE) has no receiver.
-constexpr int32_t GM_NET_ID_PAUSE = 13;
-constexpr int32_t GM_NET_ID_RACE_AGAIN = 15;
-constexpr int32_t GM_NET_ID_BACK = 18;
 constexpr gmpMSG<const gmnRECV_REC> GMR_NET_RACEAGAIN{1023};
 constexpr gmpMSG<const gmnRECV_REC> GMR_NET_BACK{1027};
 // The cars' own network messages, each the received record: a car's state,
 // a contact impulse and a best lap, under their game net ids.
-constexpr int32_t GM_NET_ID_CAR_STATE = 0;
-constexpr int32_t GM_NET_ID_CAR_IMPULSE = 1;
-constexpr int32_t GM_NET_ID_CAR_BESTLAP = 2;
 constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_STATE{1009};
 constexpr gmpMSG<const gmnRECV_REC> CAR_MSG_NET_IMPULSE{1010};
 constexpr gmpMSG<> GM_NET_RACE_START{1015};
@@ -299,7 +332,3 @@ constexpr gmpMSG<const gmRaceNet_PLAYER> GMR_NET_PLAYER_CHANGED{1006};
 constexpr gmpMSG<const gmnRECV_REC> GMR_NET_LOBBY{1014};
 constexpr gmpMSG<> GMR_NET_LOCK{1025};
 constexpr gmpMSG<> GMR_NET_UNLOCK{1026};
-constexpr int32_t GM_NET_ID_JOIN = 7;     // no body
-constexpr int32_t GM_NET_ID_SETA = 8;     // {kind, address number}, int32 little-endian each
-constexpr int32_t GM_NET_ID_LOCK = 16;    // no body
-constexpr int32_t GM_NET_ID_UNLOCK = 17;  // no body

@@ -41,6 +41,13 @@ struct gmnRECV_REC {
   uint32_t time;           // ms when it arrived
 };
 
+// The session's bandwidth levels 0..4 (the host's choice in the lobby): a
+// level from anywhere is brought to them here, once, the nearest outside.
+constexpr int32_t GM_NET_BPS_LEVELS = 5;
+constexpr int32_t gmNetBpsClamp(int32_t level) {
+  return level < 0 ? 0 : level >= GM_NET_BPS_LEVELS ? GM_NET_BPS_LEVELS - 1 : level;
+}
+
 // A game net message to send: to one player (a received record's player)
 // or to GMN_ALL_PLAYERS, with the network library's send flags
 // (NET_SEND_*) and a time-out in ms (0: the library's).
@@ -182,3 +189,5 @@ struct gmNETSERVICES {
 int32_t gmInstallNet(const gmNETSERVICES* services);
 // The table in use; every entry set.
 const gmNETSERVICES& gmNet();
+// The session's bandwidth level, 0..4.
+inline int32_t gmNetBpsLevel() { return gmNetBpsClamp(gmNet().gmRaceNet_GetBpsLevel()); }

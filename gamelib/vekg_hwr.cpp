@@ -196,8 +196,7 @@ winDIALOG* vekgHwrDialog(vekgHARDWARE* hw, void** state) {
   const vekSTRTABLE* table = vekgLanguage();
   winDialogSetCodePage(d, winCodePageOfLanguage(table ? table->language : nullptr));
   winDialogSetTexts(d, 0, libraryText, nullptr);
-  int32_t manual = 0;
-  vekCfgGetIntIfPresent(VEKCFG_APP, nullptr, "ManualDisplay", &manual);
+  const int32_t manual = vekCfgIntOr(VEKCFG_APP, nullptr, "ManualDisplay", 0);
   // Dialog 101 has a window box, the Shift box and the monitor list only.
   *map = ControlMap{.hardware = hw,
                     .drivers = ID_DRIVERS,

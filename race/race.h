@@ -427,7 +427,7 @@ int32_t raceNetDecodeInfo(scnINSTANCE* car, const uint8_t* info);
 // from the session's host, of its class's exact size, with finite values
 // and, for characters, a sequence the object has.
 
-constexpr int32_t NET_ANIM_LEVELS = 5;              // bandwidth levels 0..4
+constexpr int32_t NET_ANIM_LEVELS = 5;              // bandwidth levels 0..4 (GM_NET_BPS_LEVELS)
 constexpr int32_t NET_ANIM_CLASSES = 8;             // codecs registered at once
 constexpr int32_t NET_ANIM_CONTACTS = 10;           // a stone's recent contacts
 constexpr int32_t NET_SNAP_MAX = 255;               // bytes of a snapshot on the wire

@@ -19,7 +19,7 @@
 namespace {
 
 // Clock items a second by bandwidth level.
-constexpr int32_t kClockRates[] = {1, 2, 4, 10, 10};
+constexpr int32_t kClockRates[GM_NET_BPS_LEVELS] = {1, 2, 4, 10, 10};
 constexpr float kFollowRate = 0.1f;  // of dt a step may catch up or fall back
 constexpr float kSameTime = 1e-6f;
 
@@ -33,10 +33,6 @@ struct raceCLOCK {
 raceCLOCK g_clock{};
 
 // ---- internal functions ----------------------------------------------------
-
-bool isClient() { return gmGetGameMode() == GM_MODE_NET_CLIENT; }
-bool isHost() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
-bool networkRace() { return isClient() || isHost(); }
 
 float timeAt(const uint8_t* item) {
   float t = 0.0f;
@@ -156,7 +152,7 @@ int32_t netAnimClockStart() {
   g_clock = raceCLOCK{};
   if (!netSnapRingCreate(&g_clock.ring, NET_SNAP_HEADER, NET_SNAP_HEADER, 0, 0.0f)) return 0;
   g_clock.started = 1;
-  if (networkRace()) {
+  if (gmIsNetRace()) {
     gmpADDRESS* system = gmpFindAddress(GM_ADR_SYSTEM, 0);
     if (system) gmNet().gmServerRegister(system, netAnimClockRate(gmNet().gmRaceNet_GetBpsLevel()));
   }
@@ -171,12 +167,12 @@ void netAnimClockStop() {
 
 void netAnimClockReset() {
   g_clock.running = 1;
-  if (isClient()) g_clock.ring.clock = 0.0f;
+  if (gmIsNetClient()) g_clock.ring.clock = 0.0f;
   else g_clock.local = 0.0f;
 }
 
 void netAnimClockReceive(const gmSERVERITEM* packet) {
-  if (!g_clock.started || !packet || !isClient()) return;
+  if (!g_clock.started || !packet || !gmIsNetClient()) return;
   float clock = 0.0f;
   if (!netAnimClockDecode(packet->data, packet->size, gmNet().gmnPlayerIsHost(packet->player), &clock)) {
     vekLogPrintf(5, "race clock item dropped (%d bytes)\n", static_cast<int>(packet->size));
@@ -189,19 +185,19 @@ void netAnimClockReceive(const gmSERVERITEM* packet) {
 
 void netAnimClockUpdate(float dt) {
   if (!g_clock.started || gmpIsGMPIdle() || !g_clock.running) return;
-  if (isClient()) {
+  if (gmIsNetClient()) {
     netSnapRingFollow(&g_clock.ring, dt, NET_CLOCK_LAG_LIMIT);
     return;
   }
   g_clock.local += dt;
-  if (!isHost()) return;
+  if (!gmIsNetHost()) return;
   uint8_t item[NET_CLOCK_BYTES];
   netAnimClockEncode(g_clock.local, item);
   if (gmpADDRESS* system = gmpFindAddress(GM_ADR_SYSTEM, 0))
     gmNet().gmServerSend(system, NET_CLOCK_BYTES, item, 0);
 }
 
-float netAnimClockGet() { return isClient() ? g_clock.ring.clock : g_clock.local; }
+float netAnimClockGet() { return gmIsNetClient() ? g_clock.ring.clock : g_clock.local; }
 
 int32_t netAnimClockIsRunning() { return g_clock.running; }
 
@@ -223,7 +219,4 @@ int32_t netAnimClockDecode(const uint8_t* data, int32_t size, int32_t fromHost, 
   return 1;
 }
 
-int32_t netAnimClockRate(int32_t bpsLevel) {
-  constexpr int32_t levels = static_cast<int32_t>(sizeof kClockRates / sizeof kClockRates[0]);
-  return kClockRates[bpsLevel < 0 ? 0 : bpsLevel >= levels ? levels - 1 : bpsLevel];
-}
+int32_t netAnimClockRate(int32_t bpsLevel) { return kClockRates[gmNetBpsClamp(bpsLevel)]; }

@@ -19,6 +19,8 @@
 
 // ---- state -----------------------------------------------------------------
 
+static_assert(NET_ANIM_LEVELS == GM_NET_BPS_LEVELS, "a rate for each of the session's bandwidth levels");
+
 namespace {
 
 constexpr int32_t kPosBits = 16, kSeqTimeBits = 8;
@@ -42,14 +44,6 @@ const netANIMCODEC* codecOf(const scnINSTANCE* object) {
   if (!object || object->magic != SCN_INST_MAGIC) return nullptr;
   const int32_t i = findSlot(object->classId);
   return i >= 0 ? g_classes[i] : nullptr;
-}
-
-bool isHost() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
-bool isClient() { return gmGetGameMode() == GM_MODE_NET_CLIENT; }
-
-int32_t bpsLevel() {
-  const int32_t level = gmNet().gmRaceNet_GetBpsLevel();
-  return level < 0 ? 0 : level >= NET_ANIM_LEVELS ? NET_ANIM_LEVELS - 1 : level;
 }
 
 void ageContacts(netANIMCLOCK& record, float dt) {
@@ -166,12 +160,12 @@ const netANIMCODEC* netAnimGetClass(uint32_t classId) {
 
 int32_t netAnimGetSendRate(scnINSTANCE* object) {
   const netANIMCODEC* codec = codecOf(object);
-  return codec ? codec->rates[bpsLevel()] : -1;
+  return codec ? codec->rates[gmNetBpsLevel()] : -1;
 }
 
 netANIMSTATE* netAnimGetState(scnINSTANCE* object) {
   const netANIMCODEC* codec = codecOf(object);
-  if (!codec || codec->rates[bpsLevel()] <= 0) return nullptr;
+  if (!codec || codec->rates[gmNetBpsLevel()] <= 0) return nullptr;
   return codec->state(object);
 }
 
@@ -180,7 +174,7 @@ void netAnimGetDesc(scnINSTANCE* object, netANIMDESC* out) {
   *out = netANIMDESC{};
   const netANIMCODEC* codec = codecOf(object);
   if (!codec) return;
-  out->sendRate = codec->rates[bpsLevel()];
+  out->sendRate = codec->rates[gmNetBpsLevel()];
   out->itemSize = NET_SNAP_HEADER + codec->stateSize;
   out->receivedSize = NET_SNAP_HEADER + codec->payloadSize;
   out->depth = codec->depth;
@@ -221,20 +215,20 @@ int32_t netAnimProc(uint32_t message, intptr_t param, scnINSTANCE* object, netAN
     case GMP_TERM: netAnimFree(state); break;
     case GMP_TIMER:
       if (gmpIsGMPIdle()) break;
-      if (isHost()) hostFrame(object, state, gmpElapsedTime);
-      else if (isClient()) clientFrame(object, state, gmpElapsedTime);
+      if (gmIsNetHost()) hostFrame(object, state, gmpElapsedTime);
+      else if (gmIsNetClient()) clientFrame(object, state, gmpElapsedTime);
       break;
     case GM_SERVER_PACKET:
-      if (isClient()) receive(object, state, GM_SERVER_PACKET.read(param));
+      if (gmIsNetClient()) receive(object, state, GM_SERVER_PACKET.read(param));
       break;
     default: break;
   }
   return 1;
 }
 
-int32_t netAnimIsServer(scnINSTANCE* object) { return isHost() && netAnimGetState(object) ? 1 : 0; }
+int32_t netAnimIsServer(scnINSTANCE* object) { return gmIsNetHost() && netAnimGetState(object) ? 1 : 0; }
 
-int32_t netAnimIsClient(scnINSTANCE* object) { return isClient() && netAnimGetState(object) ? 1 : 0; }
+int32_t netAnimIsClient(scnINSTANCE* object) { return gmIsNetClient() && netAnimGetState(object) ? 1 : 0; }
 
 int32_t netAnimIsReplicated(scnINSTANCE* object) { return netAnimIsServer(object) || netAnimIsClient(object); }
 

@@ -422,7 +422,7 @@ int32_t raceUpdate(float dt) {
     sortTable();
     lagRule(dt);
   }
-  if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT) raceStatSync(raceTime);
+  if (gmIsNetMode(mode)) raceStatSync(raceTime);
   gmUI().cockpitSetRaceList(g_table.entries, g_table.count);
   gmUI().finishSetResults(g_table.entries, g_table.count);
   for (int32_t i = 0; i < gmCameraGetCount(); ++i) updateView(raceFindEntry(gmGetPlayerInst(i)), i, dt);

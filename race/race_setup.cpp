@@ -67,7 +67,6 @@ bool validPlayer(int32_t player) { return player == 0 || player == 1; }
 static_assert(GM_CAR_COUNT == CAR_TYPE_COUNT && GM_PLAYER_LEVELS == CAR_UPGRADE_LEVELS);
 bool validLevel(int32_t level) { return level >= 0 && level < CAR_UPGRADE_LEVELS; }
 bool splitMode(int32_t mode) { return mode == GM_MODE_SPLIT || mode == GM_MODE_SPLIT_LAG; }
-bool netMode(int32_t mode) { return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT; }
 
 scnSCENE* scene() { return g_testScene ? g_testScene : gmGetScene(); }
 
@@ -473,7 +472,7 @@ int32_t gmFillRacerSetup(carSETUP* setup) {
   if (!profile) return 0;
   const int32_t mode = gmGetGameMode();
   int32_t result = 0;
-  if (netMode(mode)) result = fillNet(setup, profile);
+  if (gmIsNetMode(mode)) result = fillNet(setup, profile);
   else if (splitMode(mode)) result = fillSplit(setup);
   else result = fillByKind(setup, profile, mode);
   setup->raceState = 0;

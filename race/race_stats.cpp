@@ -34,9 +34,6 @@ raceSTAT_PACKET g_received{};
 
 bool validState(int32_t state) { return state >= RACE_WAITING && state <= RACE_FINISHED; }
 
-bool isHost() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
-bool isClient() { return gmGetGameMode() == GM_MODE_NET_CLIENT; }
-
 // The race's car with that '$CAR' address number, or null.
 scnINSTANCE* carByNumber(int32_t number) {
   gmpADDRESS* a = gmpFindAddress(CAR_CLASS_ID, number);
@@ -186,7 +183,7 @@ int32_t raceStatUnpack(const uint8_t* data, int32_t size, raceSTAT_RECORD* recor
 
 void raceSetStatPacket(const gmSERVERITEM* item) {
   if (!item || !item->data || item->size < 0) return;
-  if (!isClient() || !gmNet().gmnPlayerIsHost(item->player)) {
+  if (!gmIsNetClient() || !gmNet().gmnPlayerIsHost(item->player)) {
     vekLogPrintf(5, "race statistics dropped: not from the session's host\n");
     return;
   }
@@ -204,8 +201,8 @@ void raceSetStatPacket(const gmSERVERITEM* item) {
 }
 
 void raceStatSync(float raceTime) {
-  if (isHost()) sendTable();
-  else if (isClient()) rebuildTable(raceTime);
+  if (gmIsNetHost()) sendTable();
+  else if (gmIsNetClient()) rebuildTable(raceTime);
 }
 
 void raceInfoEncode(float distInLap, int32_t state, int32_t lap, uint8_t* info) {
@@ -236,7 +233,7 @@ void raceNetEncodeInfo(scnINSTANCE* car, uint8_t* info) {
 int32_t raceNetDecodeInfo(scnINSTANCE* car, const uint8_t* info) {
   raceCAR_INFO* e = raceFindEntry(car);
   const carCAR_DATA* record = carOf(car);
-  if (!isHost() || !e || !record || record->kind != carKIND_REMOTE) return 0;
+  if (!gmIsNetHost() || !e || !record || record->kind != carKIND_REMOTE) return 0;
   float dist = 0.0f;
   int32_t state = 0, lap = 0;
   if (!raceInfoDecode(info, &dist, &state, &lap)) return 0;

@@ -20,6 +20,11 @@ EOF
   cat > "$tmp/t/game/gm_messages.h" <<'EOF'
 constexpr gmpMSG<> GM_RACE_START{601};
 constexpr uint32_t GM_ADR_SYSTEM = 'GSYS';
+#define GM_NET_ID_ENTRIES(X)                       \
+  X(GM_NET_ID_CAR_STATE, 0,  GM_NET_FROM_ANY)      \
+  X(GM_NET_ID_START,     9u, GM_NET_FROM_HOST)  /* the start */
+#define GM_NET_ID_DEFINE(name, id, sender) constexpr auto name = id;
+GM_NET_ID_ENTRIES(GM_NET_ID_DEFINE)
 EOF
   cat > "$tmp/t/game/gm_texts.h" <<'EOF'
 constexpr int32_t UI_TEXT_OK = 10000, UI_TEXT_CANCEL = 10001,
@@ -158,6 +163,39 @@ int32_t proc(uint32_t message, vekPtrInt param) {
 }
 EOF
 expect FAIL "mod/mod.cpp:3: a bare message number 601 in a message switch: name it GM_RACE_START"
+
+# Net ids: used anywhere, defined in their block only and once there.
+tree
+cat > "$tmp/t/mod/mod.cpp" <<'EOF'
+const gmnRECV_REC start{GM_NET_ID_START, 100, 2, nullptr, 0, 0};
+int32_t hostOnly(int32_t id) { return id == GM_NET_ID_START; }
+void send() { gmNet().gmnSend(-1, GM_NET_ID_CAR_STATE, bytes, 4, 0); }
+EOF
+expect PASS "check-ids: ok"
+
+tree
+sed -i 's/^  X(GM_NET_ID_START,     9u/  X(GM_NET_ID_START,     0x0/' "$tmp/t/game/gm_messages.h"
+expect FAIL "game/gm_messages.h:5: net id GM_NET_ID_START = 0 shares its id with GM_NET_ID_CAR_STATE"
+
+tree
+sed -i 's/^  X(GM_NET_ID_START,  /  X(GM_NET_ID_CAR_STATE,/' "$tmp/t/game/gm_messages.h"
+expect FAIL "game/gm_messages.h:5: net id GM_NET_ID_CAR_STATE is defined twice"
+
+tree
+echo "constexpr int32_t RDCR_NET_ID = 5;" > "$tmp/t/mod/mod.cpp"
+expect FAIL "mod/mod.cpp:1: net id RDCR_NET_ID is defined outside its home"
+
+tree
+echo "constexpr int32_t GM_NET_ID_CHAT = 6;" >> "$tmp/t/game/gm_messages.h"
+expect FAIL "game/gm_messages.h:8: net id GM_NET_ID_CHAT is defined outside its home"
+
+tree
+echo "#define CRAB_NET_ID_MOVE 21" > "$tmp/t/mod/mod.cpp"
+expect FAIL "mod/mod.cpp:1: net id CRAB_NET_ID_MOVE is defined outside its home"
+
+tree
+echo "enum { GM_NET_ID_SPARE{19} };" > "$tmp/t/mod/mod.cpp"
+expect FAIL "mod/mod.cpp:1: net id GM_NET_ID_SPARE is defined outside its home"
 
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "check-ids-selftest: ok"

@@ -24,7 +24,11 @@
 #    value is a string table id: 10000 or above, or any value under a
 #    UI_/GM_/DROVAK_/VEKG_TEXT_ name) of the product code is defined outside
 #    its home (TEXT_HOMES), two text ids share a value, or a constant is
-#    another name for one (X = UI_TEXT_OK).
+#    another name for one (X = UI_TEXT_OK);
+#  - a game net id (a constant or macro named GM_NET_ID_..., ..._NET_ID or
+#    ..._NET_ID_...) of the product code is defined outside its home, the
+#    GM_NET_ID_ENTRIES block of game/gm_messages.h, or two entries of the
+#    block share a name or an id.
 # ALLOW below lists what shares a value or a name on purpose, with the reason.
 set -e
 root="${1:-$(dirname "$0")/..}"
@@ -33,6 +37,9 @@ cd "$root"
 TABLES="core/messages/gmp.h engine/svc/svc.h game/gm_messages.h"
 # The library's texts (below the game) and the game's, the screens' included.
 TEXT_HOMES="gamelib/vekgame.h game/gm_texts.h"
+# The game net ids: one X(name, id, sender) line each in this block.
+NET_ID_HOME="game/gm_messages.h"
+NET_ID_BLOCK="GM_NET_ID_ENTRIES"
 # Entries: a name, a name prefix ending in *, or a four-character value.
 ALLOW="
 MOD_MSG_*        the model database's kind messages: a numbering of their own, in modeldb/mod.h
@@ -47,7 +54,8 @@ files=$(find . \( -path ./build -o -path './build-*' -o -path './.*' \) -prune -
   \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o -name '*.cc' -o -name '*.cpp' \) -print |
   sed 's|^\./||' | LC_ALL=C sort)
 # shellcheck disable=SC2086
-awk -v tables="$TABLES" -v texthomes="$TEXT_HOMES" -v allow="$ALLOW" '
+awk -v tables="$TABLES" -v texthomes="$TEXT_HOMES" -v allow="$ALLOW" -v netHome="$NET_ID_HOME" \
+    -v netBlock="$NET_ID_BLOCK" '
 function report(file, line, why) { printf "%s:%d: %s\n", file, line, why; bad++ }
 function allowed(key,   p) {
   if (key in allowName) return 1
@@ -128,6 +136,7 @@ function declare(line, file, n,   type, rest, name, value, typed, key, parts, i,
   }
 }
 BEGIN {
+  netIdName = "(^|[^A-Za-z_0-9])([A-Z][A-Z0-9]*_)*NET_ID(_[A-Z0-9]+)*"
   caseLabel = "case[ \t]+([A-Za-z_0-9]+(::[A-Za-z_0-9]+)*|\047[^\047]+\047)[ \t]*:"
   n = split(tables, T, " "); for (i = 1; i <= n; i++) table[T[i]] = 1
   n = split(texthomes, T, " "); for (i = 1; i <= n; i++) textHome[T[i]] = 1
@@ -141,6 +150,26 @@ BEGIN {
     if (w[1] ~ /\*$/) { sub(/\*$/, "", w[1]); allowPrefix[w[1]] = 1 } else allowName[w[1]] = 1
   }
 }
+# Pass 1: the net ids, the entries of their block and any definition elsewhere.
+pass == 1 && FNR == 1 { inNetBlock = 0 }
+pass == 1 && product(FILENAME) && $0 ~ /NET_ID/ {
+  code = $0; sub(/\/\/.*/, "", code)
+  if (FILENAME == netHome && code ~ ("^[ \t]*#[ \t]*define[ \t]+" netBlock "\\(")) inNetBlock = 1
+  else if (inNetBlock && match(code, /^[ \t]*X\([ \t]*[A-Za-z_][A-Za-z_0-9]*[ \t]*,[ \t]*[0-9a-fA-FxX]+[uU]?[ \t]*,/)) {
+    entry = substr(code, RSTART, RLENGTH); sub(/^[ \t]*X\([ \t]*/, "", entry)
+    split(entry, w, /[ \t]*,[ \t]*/); name = w[1]; v = intValue(w[2])
+    if (name in netIdAt) report(FILENAME, FNR, "net id " name " is defined twice (" netIdAt[name] ")")
+    else if (v in netIdByValue)
+      report(FILENAME, FNR, "net id " name " = " v " shares its id with " netIdByValue[v] " (" netIdAt[netIdByValue[v]] ")")
+    else { netIdAt[name] = FILENAME ":" FNR; netIdByValue[v] = name }
+  } else if (code ~ netIdName "[ \t]*(=[^=]|\{)" ||
+             code ~ ("^[ \t]*#[ \t]*define[ \t]*" netIdName "([ \t]|$)") ||
+             code ~ ("(^|[^A-Za-z_0-9])X\\([ \t]*" netIdName "[ \t]*,")) {
+    match(code, netIdName); name = substr(code, RSTART, RLENGTH); sub(/^[^A-Z]/, "", name)
+    report(FILENAME, FNR, "net id " name " is defined outside its home (the " netBlock " block of " netHome ")")
+  }
+}
+pass == 1 && inNetBlock && $0 !~ /\\[ \t]*$/ { inNetBlock = 0 }
 # Pass 1: the declarations, a statement over several lines joined.
 pass == 1 && pending != "" {
   pending = pending " " $0

@@ -43,7 +43,7 @@ void profileUpdateBestLap(scnINSTANCE*, float) { gmrProfileUpdateBestLap(); }
 // A network race has a finish screen of its own.
 void finishSetResults(const raceCAR_INFO* table, int32_t count) {
   const int32_t mode = gmGetGameMode();
-  if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT) gmrNetFinishSetResults(count, table);
+  if (gmIsNetMode(mode)) gmrNetFinishSetResults(count, table);
   else gmrFinishSetResults(count, table);
 }
 

@@ -598,6 +598,18 @@ int vekCfgGetFloatIfPresent(vekPtrInt kind, const char* section, const char* key
   return vekCfgHasKey(kind, section, key) ? vekCfgGetFloat(kind, section, key, out) : 0;
 }
 
+int32_t vekCfgIntOr(vekPtrInt kind, const char* section, const char* key, int32_t fallback) {
+  int32_t value = fallback;
+  vekCfgGetIntIfPresent(kind, section, key, &value);
+  return value;
+}
+
+float vekCfgFloatOr(vekPtrInt kind, const char* section, const char* key, float fallback) {
+  float value = fallback;
+  vekCfgGetFloatIfPresent(kind, section, key, &value);
+  return value;
+}
+
 int vekCfgGetNumberIfPresent(vekPtrInt kind, const char* section, const char* key, float* out) {
   if (!vekCfgHasKey(kind, section, key)) return 0;
   const vekCFGVALUE* v = vekCfgFindValue(vekCfgFindSection(kind, section), key, 0);

@@ -205,6 +205,10 @@ int vekCfgGetFloatIfPresent(vekPtrInt storeKind, const char* section, const char
 // A present key of either number type as a float; one of another type
 // counts as absent, unreported.
 int vekCfgGetNumberIfPresent(vekPtrInt storeKind, const char* section, const char* key, float* out);
+// A key that may be absent read with its default: the present key's value
+// (read as the getters above do), else `fallback`.
+int32_t vekCfgIntOr(vekPtrInt storeKind, const char* section, const char* key, int32_t fallback);
+float vekCfgFloatOr(vekPtrInt storeKind, const char* section, const char* key, float fallback);
 
 void vekCfgSetInt(vekPtrInt storeKind, const char* section, const char* key, int32_t value);
 void vekCfgSetString(vekPtrInt storeKind, const char* section, const char* key, const char* text);

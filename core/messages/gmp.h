@@ -370,6 +370,9 @@ gmpADDRESS* gmpDlgHitTest(gmpDIALOG* dialog, const float point[2], int32_t focus
 int gmpDlgLock(gmpDIALOG* dialog);
 int gmpDlgUnlock(gmpDIALOG* dialog);
 int gmpDlgIsLocked(gmpDIALOG* dialog);
+// 1 while the dialog is pushed and not yet destroyed, else 0 (null, popped,
+// or no dialog of the framework): a pointer kept across frames is asked here.
+int gmpIsDialog(const gmpDIALOG* dialog);
 
 gmpDIALOG* gmpPushDialog(gmpPROC proc, vekPtrInt param, uint32_t pushFlags);
 gmpDIALOG* gmpGetTopDialog();

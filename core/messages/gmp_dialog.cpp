@@ -406,6 +406,8 @@ int gmpDlgUnlock(gmpDIALOG* dialog) {
   return 1;
 }
 
+int gmpIsDialog(const gmpDIALOG* dialog) { return _gmpReady() && isDialog(dialog) ? 1 : 0; }
+
 int gmpDlgIsLocked(gmpDIALOG* dialog) { return _gmpReady() && isDialog(dialog) && dialog->lockCount > 0 ? 1 : 0; }
 
 // ---- The modal stack -------------------------------------------------------------------

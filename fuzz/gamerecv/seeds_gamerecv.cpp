@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     seeds.push_back(one(s, GM_NET_ID_CAR_BESTLAP, bestLap(1 + s, 61.25f)));
     seeds.push_back(one(s, GM_NET_ID_BURST, burst(0)));
     seeds.push_back(one(s, GM_NET_ID_SERVER, serverPacket(serverItems(0))));
-    seeds.push_back(one(s, RDCR_NET_ID, departure(0, 1, 2.5f)));
+    seeds.push_back(one(s, GM_NET_ID_ROADCAR, departure(0, 1, 2.5f)));
     seeds.push_back(
         one(s, GM_NET_ID_CHAT, drovak::testing::chatRecordBytes("Far>hello", 4, 0xFF00FF00u, 0xFFFFFFFFu, 0)));
     seeds.push_back(one(s, GM_NET_ID_JOIN, {}));

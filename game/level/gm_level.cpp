@@ -225,7 +225,7 @@ int32_t showSplash() {
 // A network game that lost its session fails the load.
 int32_t networkCheck() {
   const int32_t mode = gmGetGameMode();
-  if ((mode != GM_MODE_NET_SERVER && mode != GM_MODE_NET_CLIENT) || gmNet().gmnIsSessionActive()) {
+  if (!gmIsNetMode(mode) || gmNet().gmnIsSessionActive()) {
     if (!gmcIsDevMode()) g_progress = g_loader.getProgress();
     return 1;
   }
@@ -275,10 +275,7 @@ int32_t loadFailed() {
   return 1;
 }
 
-bool menuDialogAlive() {
-  return g_menuDialog && g_menuSelf && g_menuSelf->classId == GMP_DIALOG_CLASS &&
-         g_menuSelf->userData == reinterpret_cast<vekPtrInt>(g_menuDialog);
-}
+bool menuDialogAlive() { return gmpIsDialog(g_menuDialog) && g_menuSelf && g_menuDialog->self == g_menuSelf; }
 
 int32_t unloadStart() {
   g_returnCounter = 0;
@@ -428,7 +425,7 @@ void gmfReturnToMenus() {
     case GM_MODE_NET_SERVER:
     case GM_MODE_NET_CLIENT:
       showPage(menu, gmUI().scrMultiplayer);
-      pushScreen(gmGetGameMode() == GM_MODE_NET_SERVER ? gmUI().scrNetServer : gmUI().scrNetClient);
+      pushScreen(gmIsNetHost() ? gmUI().scrNetServer : gmUI().scrNetClient);
       pushScreen(gmUI().scrLobby);
       break;
     case GM_MODE_SPLIT:

@@ -56,6 +56,12 @@ constexpr int32_t GM_MODE_NET_CLIENT = 8;  // network race, this machine joined
 constexpr int32_t GM_MODE_SPLIT = 9;       // split screen, a fixed number of laps
 constexpr int32_t GM_MODE_SPLIT_LAG = 10;  // split screen, ended by the lag distance
 constexpr int32_t GM_MODE_COUNT = 11;      // other values are refused
+// The network race's rules, asked here only: a mode of a network race (this
+// machine hosting it or joined), and the current mode's race, host, client.
+constexpr bool gmIsNetMode(int32_t mode) { return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT; }
+inline bool gmIsNetRace() { return gmIsNetMode(gmGetGameMode()); }
+inline bool gmIsNetHost() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
+inline bool gmIsNetClient() { return gmGetGameMode() == GM_MODE_NET_CLIENT; }
 constexpr int32_t GM_LAPS_MIN = 1, GM_LAPS_MAX = 20, GM_LAPS_DEFAULT = 5;
 // A network race sends its lap count in 4 bits: gmGetNLaps gives at most this there.
 constexpr int32_t GM_NET_LAPS_MAX = 15;

@@ -21,7 +21,7 @@ namespace {
 
 // The statistics' items a second by bandwidth level: the race's standings
 // change slowly, the cars' states (their own rates) carry the motion.
-constexpr int32_t kSendRates[] = {1, 1, 2, 2, 2};
+constexpr int32_t kSendRates[GM_NET_BPS_LEVELS] = {1, 1, 2, 2, 2};
 
 const scrpSCRIPT* g_championship = nullptr;
 const scrpSCRIPT* g_aiLayouts = nullptr;
@@ -106,7 +106,7 @@ bool everyPlayerSynced() {
 }
 
 void timer() {
-  if (gmGetGameMode() != GM_MODE_NET_SERVER || !gmNet().gmRaceNet_GetWaitSync() || !everyPlayerSynced()) return;
+  if (!gmIsNetHost() || !gmNet().gmRaceNet_GetWaitSync() || !everyPlayerSynced()) return;
   gmNet().gmRaceNet_SendTimedToAll(GM_NET_ID_START, GM_NET_START_DELAY_MS);
   gmNet().gmRaceNet_SetWaitSync(0);
 }
@@ -134,8 +134,7 @@ void termMap() {
 
 void init(gmpADDRESS* self) {
   const int32_t mode = gmGetGameMode();
-  if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT)
-    gmNet().gmServerRegister(self, gmRaceSendRate(gmNet().gmRaceNet_GetBpsLevel()));
+  if (gmIsNetMode(mode)) gmNet().gmServerRegister(self, gmRaceSendRate(gmNet().gmRaceNet_GetBpsLevel()));
 }
 
 // The race reads the statistics' format and checks the sender.
@@ -226,10 +225,7 @@ int32_t gmRaceNetApplyCarInfo(scnINSTANCE* car, const uint8_t* info) {
 
 int32_t gmRaceSetBestLap(scnINSTANCE* car, float time) { return g_services.setBestLap(car, time); }
 
-int32_t gmRaceSendRate(int32_t bpsLevel) {
-  constexpr int32_t levels = static_cast<int32_t>(sizeof kSendRates / sizeof kSendRates[0]);
-  return kSendRates[bpsLevel < 0 ? 0 : bpsLevel >= levels ? levels - 1 : bpsLevel];
-}
+int32_t gmRaceSendRate(int32_t bpsLevel) { return kSendRates[gmNetBpsClamp(bpsLevel)]; }
 
 int32_t gmRaceDefProc(uint32_t message, gmpADDRESS*, vekPtrInt param, vekPtrInt, gmpADDRESS* self) {
   switch (message) {

@@ -621,7 +621,7 @@ bool run(const gmSCRIPT_CMD& c, gmpADDRESS* self) {
     case GM_KW_SHOW_SYNC:
       gmUI().messageBox(gmpGetTopDialog(), GM_TEXT_SYNC_WAIT, UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
       gmNet().gmRaceNet_SetLocalSynced(1);
-      if (gmGetGameMode() == GM_MODE_NET_SERVER) gmNet().gmRaceNet_SetWaitSync(1);
+      if (gmIsNetHost()) gmNet().gmRaceNet_SetWaitSync(1);
       break;
     default: break;  // NOP, Label, SetPosition, ShowFinish and undefined words
   }

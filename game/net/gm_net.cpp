@@ -209,7 +209,9 @@ int32_t gmnEncodeMessage(int32_t id, const void* payload, int32_t size, uint8_t*
 }
 
 int32_t gmnIsHostOnlyId(int32_t id) {
-  return id == GM_NET_ID_SERVER || id == static_cast<int32_t>(GM_NET_ID_START) ? 1 : 0;
+  for (const gmNETIDENTRY& e : GM_NET_IDS)
+    if (e.id == id) return e.sender == GM_NET_FROM_HOST ? 1 : 0;
+  return 0;
 }
 
 // ---- 'GNET' ----------------------------------------------------------------
@@ -221,8 +223,7 @@ int32_t gmnInit() {
   s.callback = nullptr;
   s.received = nullptr;
   s.receivedSize = 0;
-  int32_t on = 1;  // a missing key counts as on
-  vekCfgGetIntIfPresent(VEKCFG_APP, nullptr, "NET_Init", &on);
+  const int32_t on = vekCfgIntOr(VEKCFG_APP, nullptr, "NET_Init", 1);  // a missing key counts as on
   s.enabled = 0;
   if (!on) return 1;
   if (!netSystemInit(&GM_NET_APP_GUID, 0, 0)) {

@@ -54,11 +54,6 @@ const uint32_t kServerQuiet[] = {GMP_TIMER,  GMP_DRAW,      GMP_TIMER_CLASS, GMP
 
 // ---- internal functions ----------------------------------------------------
 
-bool networkRace() {
-  const int32_t mode = gmGetGameMode();
-  return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
-}
-
 float periodOf(int32_t sendsPerSecond) {
   return sendsPerSecond > 0 ? 1.0f / static_cast<float>(sendsPerSecond) : -1.0f;
 }
@@ -85,7 +80,7 @@ void logChecksum(GmServer& s, const char* side) {
 }
 
 void flush(GmServer& s) {
-  if (gmGetGameMode() != GM_MODE_NET_SERVER) return;
+  if (!gmIsNetHost()) return;
   logChecksum(s, "host");
   if (s.used == 0) return;
   if (s.guaranteed) {
@@ -126,7 +121,7 @@ int32_t deliverItem(void* context, int32_t id, const gmSERVERITEM* item) {
 }
 
 void receive(GmServer& s, const gmnRECV_REC* rec) {
-  if (gmGetGameMode() != GM_MODE_NET_CLIENT || !rec || rec->size <= 0 || !rec->payload) return;
+  if (!gmIsNetClient() || !rec || rec->size <= 0 || !rec->payload) return;
   logChecksum(s, "client");
   s.sender = rec->player;
   const int32_t end = gmServerWalkItems(rec->payload, rec->size, deliverItem, &s);
@@ -137,7 +132,7 @@ void receive(GmServer& s, const gmnRECV_REC* rec) {
 
 void init(GmServer& s, gmpADDRESS* self, int32_t* result) {
   *result = 1;
-  if (!networkRace()) return;
+  if (!gmIsNetRace()) return;
   s.self = self;
   emptyPacket(s);
   *result = gmnRegisterMsg(GM_NET_ID_SERVER, GM_NET_SERVER_PACKET, self);
@@ -215,7 +210,7 @@ int32_t gmServerRegister(gmpADDRESS* address, int32_t sendsPerSecond) {
   GmServer& s = server();
   char text[5];
   if (!address) return 0;
-  if (!networkRace()) {
+  if (!gmIsNetRace()) {
     vekLogPrintf(5, "gm_server registration of %s-%d outside a network race ignored",
                  idText(address->classId, text), static_cast<int>(address->number));
     return 0;
@@ -256,7 +251,7 @@ int32_t gmServerSetNSends(gmpADDRESS* address, int32_t sendsPerSecond) {
 int32_t gmServerSend(gmpADDRESS* address, int32_t size, const void* data, int32_t guaranteed) {
   GmServer& s = server();
   char text[5];
-  if (gmGetGameMode() != GM_MODE_NET_SERVER) return 0;
+  if (!gmIsNetHost()) return 0;
   if (size < 0 || size > GM_SERVER_ITEM_MAX || (size && !data)) {
     vekError("server packet of %d bytes refused (at most %d)", static_cast<int>(size),
              static_cast<int>(GM_SERVER_ITEM_MAX));

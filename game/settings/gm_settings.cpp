@@ -425,9 +425,7 @@ void gmcSaveBindings() {
 int32_t gmcHasSetting(const char* section, const char* key) { return vekCfgHasKey(VEKCFG_APP, section, key); }
 
 int32_t gmcQuietInt(const char* section, const char* key, int32_t missing) {
-  int32_t value = missing;
-  vekCfgGetIntIfPresent(VEKCFG_APP, section, key, &value);
-  return value;
+  return vekCfgIntOr(VEKCFG_APP, section, key, missing);
 }
 
 INPActionMap* gmcGetLayout(int32_t layout) {

@@ -121,11 +121,6 @@ void nameBySender(gmrCHATMSG* record, const gmRaceNet_PLAYER& sender) {
   record->prefixColour = playerColour(sender.colour);
 }
 
-bool networkRace() {
-  const int32_t mode = gmGetGameMode();
-  return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
-}
-
 // The formatted line into the record; false for a null format.
 bool format(gmrCHATMSG* record, const char* format, va_list args) {
   *record = gmrCHATMSG{};
@@ -143,7 +138,7 @@ void post(gmrCHATMSG* record, int32_t kind, int32_t prefixLength, uint32_t prefi
   record->prefixColour = prefixColour;
   record->colour = UI_CHAT_WHITE;
   record->kind = kind;
-  if (networkRace()) {
+  if (gmIsNetRace()) {
     uint8_t body[UI_CHAT_RECORD_SIZE];
     gmrChatWriteRecord(*record, body);
     // Guaranteed: on a lossy line an unguaranteed line is simply gone, and a
@@ -300,4 +295,4 @@ void _gmrChatHistoryAge(float seconds) {
   for (int32_t i = 0; i < h.count; ++i) h.entries[(h.start + i) % UI_CHAT_HISTORY].age += seconds;
 }
 
-bool _gmrChatNetworkRace() { return networkRace(); }
+bool _gmrChatNetworkRace() { return gmIsNetRace(); }

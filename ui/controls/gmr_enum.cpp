@@ -100,8 +100,7 @@ void readShifts() {
   static const char* const keys[4] = {UI_KEY_ENUM_SHIFT_X1_L, UI_KEY_ENUM_SHIFT_X2_L, UI_KEY_ENUM_SHIFT_X1_R,
                                       UI_KEY_ENUM_SHIFT_X2_R};
   for (int32_t i = 0; i < 4; ++i) {
-    int32_t v = 0;
-    vekCfgGetIntIfPresent(VEKCFG_SESSION, UI_SECTION_ENUM, keys[i], &v);
+    const int32_t v = vekCfgIntOr(VEKCFG_SESSION, UI_SECTION_ENUM, keys[i], 0);
     g_shift[i] = static_cast<float>(v) * kShiftUnit;
   }
 }

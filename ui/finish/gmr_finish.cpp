@@ -387,7 +387,7 @@ void fillPrize(const raceCAR_INFO* entries, int32_t count, int32_t own) {
 void gmrFinishSetResults(int32_t count, const raceCAR_INFO* entries) {
   // The network finish screen has its own results (ui/multi/).
   const int32_t mode = gmGetGameMode();
-  if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT) return;
+  if (gmIsNetMode(mode)) return;
   gmrFinishFillResults(count, entries);
 }
 

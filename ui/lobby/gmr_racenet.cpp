@@ -62,7 +62,7 @@ void forgetNumbers() {
 // The most players the list takes: the host's setting, a client's session's
 // maximum (the state of a client never reads the setting).
 int32_t listLimit() {
-  if (_gmRaceNetIsHost() && lobby().state.maxPlayersNum > 0)
+  if (gmIsNetHost() && lobby().state.maxPlayersNum > 0)
     return clampTo(lobby().state.maxPlayersNum, GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS);
   if (netSESSION* active = netSessionGetActive())
     return clampTo(netSessionGetNMaxPlayers(active), GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS);
@@ -85,7 +85,7 @@ void readSession(netSESSION* session) {
   }
   _gmRaceNetTakeSession(block);
   const int32_t most = netSessionGetNMaxPlayers(session);
-  if (!_gmRaceNetIsHost() && most > 0)
+  if (!gmIsNetHost() && most > 0)
     lobby().state.maxPlayersNum = clampTo(most, GM_RACENET_MIN_PLAYERS, GM_RACENET_MAX_PLAYERS);
 }
 
@@ -175,7 +175,6 @@ void copyName(char (&to)[GM_RACENET_NAME_SIZE], const char* text) {
 gmRaceNet_STATE& _gmRaceNetState() { return lobby().state; }
 NetDataBlock* _gmRaceNetSessionBlock() { return lobby().sessionBlock; }
 NetDataBlock* _gmRaceNetPlayerBlock() { return lobby().playerBlock; }
-bool _gmRaceNetIsHost() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
 
 // ---- public functions: life cycle --------------------------------------------------
 
@@ -212,7 +211,7 @@ void gmRaceNet_ReadSettings() {
   if (lobby().state.maxLag < 0) lobby().state.maxLag = 0;
   lobby().state.nLaps = clampTo(readInt(kSection, "nLaps", 5), 0, GM_RACENET_LAPS_MAX);
   lobby().state.mapCode = clampTo(readInt(kSection, "mapCode", 0), 0, GM_RACENET_TRACKS - 1);
-  lobby().state.bpsLevel = clampTo(readInt(kSection, "bpsLevel", 4), 0, GM_RACENET_BPS_MAX);
+  lobby().state.bpsLevel = gmNetBpsClamp(readInt(kSection, "bpsLevel", 4));
   lobby().state.waitSync = 0;
   lobby().state.raceStarted = 0;
 }
@@ -259,7 +258,7 @@ int32_t gmRaceNet_InitLocalPlayer(gmPLAYER* profile) {
   p.skin = clampTo(readInt(kSection, "skin", 0), 0, GM_RACENET_LEVEL_MAX);
   p.colour = clampTo(profile->netColor, 0, GM_RACENET_COLOURS - 1);
   copyName(p.name, profile->netName);
-  p.flags = _gmRaceNetIsHost() ? GM_RACENET_READY : 0;
+  p.flags = gmIsNetHost() ? GM_RACENET_READY : 0;
   p.addrNum = -1;
   if (netSESSION* active = netSessionGetActive()) p.player = netSessionGetPlayerLocal(active);
   lobby().state.count = 1;
@@ -370,7 +369,7 @@ void gmRaceNet_SetLocalSynced(int32_t on) { setLocalFlag(GM_RACENET_SYNCED, on);
 
 void gmRaceNet_SetLocalLocked() {
   setLocalFlag(GM_RACENET_LOCKED, 1);
-  if (_gmRaceNetIsHost()) gmRaceNet_PublishSession();
+  if (gmIsNetHost()) gmRaceNet_PublishSession();
 }
 
 void gmRaceNet_ClearLocalLocked() { setLocalFlag(GM_RACENET_LOCKED, 0); }
@@ -546,7 +545,7 @@ int32_t gmRaceNet_CheckCars(int32_t all) {
 void gmRaceNet_ResetFlags() {
   lobby().state.joinReceived = lobby().state.lockWait = lobby().state.joinSent = 0;
   forgetNumbers();
-  if (_gmRaceNetIsHost()) {
+  if (gmIsNetHost()) {
     lobby().state.raceStarted = 0;
     gmRaceNet_PublishSession();
     lobby().state.waitSync = 0;
@@ -601,7 +600,7 @@ void gmRaceNet_SystemCallback(uint32_t type, netSESSION* session, intptr_t a, in
     case NET_EVENT_SESSION_INFO:
       if (session && session == active) {
         readSession(session);
-        if (!_gmRaceNetIsHost()) gmpBroadcast(GMR_NET_SESSION_DATA.number, 0, 0);
+        if (!gmIsNetHost()) gmpBroadcast(GMR_NET_SESSION_DATA.number, 0, 0);
       } else if (session) {
         gmpBroadcast(GMR_NET_SESSION_FOUND, session, 0);
       }

@@ -64,7 +64,7 @@ bool fromHost(const gmnRECV_REC& m) { return m.player && gmNet().gmnPlayerIsHost
 void numbersKnown(gmRaceNet_ANSWER* out) {
   gmRaceNet_STATE& s = _gmRaceNetState();
   vekLogPrintf(kLog, "SETA: every player has its address number");
-  if (_gmRaceNetIsHost()) {
+  if (gmIsNetHost()) {
     if (s.joinSent) return;
     vekLogPrintf(kLog, "SETA: host: sending JOIN to every player");
     s.joinSent = 1;
@@ -175,7 +175,7 @@ void gmRaceNet_OnLobbyMessage(const gmnRECV_REC* message, gmRaceNet_ANSWER* out)
 
 void gmRaceNet_HostStart(gmRaceNet_ANSWER* out) {
   answer(out, GM_RACENET_WAIT);
-  if (!_gmRaceNetIsHost()) return refuse(out, "only the host starts the race");
+  if (!gmIsNetHost()) return refuse(out, "only the host starts the race");
   if (!sendAll(GM_NET_ID_LOCK, nullptr, 0, GM_RACENET_SEND_FAST)) return refuse(out, "lock not sent");
   _gmRaceNetState().lockWait = 1;
   answer(out, GM_RACENET_LOCKS_ASKED);
@@ -184,7 +184,7 @@ void gmRaceNet_HostStart(gmRaceNet_ANSWER* out) {
 void gmRaceNet_HostPoll(gmRaceNet_ANSWER* out) {
   answer(out, GM_RACENET_WAIT);
   gmRaceNet_STATE& s = _gmRaceNetState();
-  if (!s.lockWait || !_gmRaceNetIsHost()) return;
+  if (!s.lockWait || !gmIsNetHost()) return;
   for (int32_t i = 0; i < s.count; ++i)
     if (!(s.players[i].flags & GM_RACENET_LOCKED)) return;
   s.lockWait = 0;
@@ -209,7 +209,7 @@ void gmRaceNet_CancelLockWait() { _gmRaceNetState().lockWait = 0; }
 
 int32_t gmRaceNet_StartRace() {
   const int32_t mode = gmGetGameMode();
-  if (mode != GM_MODE_NET_SERVER && mode != GM_MODE_NET_CLIENT) {
+  if (!gmIsNetMode(mode)) {
     vekLogPrintf(2, "Lobby: no network race in game mode %d", static_cast<int>(mode));
     return 0;
   }

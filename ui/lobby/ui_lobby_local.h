@@ -34,5 +34,3 @@ void _gmRaceNetTakePlayer(const gmRaceNet_PLAYERBLOCK& block, gmRaceNet_PLAYER* 
 // The player block filled from a record; 0 when it does not fit.
 int32_t _gmRaceNetFillPlayerBlock(NetDataBlock* block, const gmRaceNet_PLAYER& record);
 int32_t _gmRaceNetFillSessionBlock(NetDataBlock* block, const gmRaceNet_STATE& state);
-// Whether this machine hosts (game mode 7).
-bool _gmRaceNetIsHost();

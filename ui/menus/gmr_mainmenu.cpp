@@ -233,11 +233,7 @@ bool checkProfile() {
   return true;
 }
 
-bool networkAllowed() {
-  int32_t value = 1;
-  vekCfgGetIntIfPresent(VEKCFG_APP, nullptr, "NET_Init", &value);
-  return value != 0;
-}
+bool networkAllowed() { return vekCfgIntOr(VEKCFG_APP, nullptr, "NET_Init", 1) != 0; }
 
 int32_t activate(gmpDIALOG* d, gmpADDRESS* self) {
   if (!gmcIsDevMode()) startIdleDemo(self);
@@ -383,7 +379,7 @@ int32_t gmrScrUpdateActionButton(gmpDIALOG* dialog) {
   const gmPLAYER* profile = gmPlayerGetCurrent();
   if (!action || track < 0 || track >= GM_TRACK_COUNT || car < 0 || car >= GM_CAR_COUNT || !profile) return 0;
   const int32_t mode = gmGetGameMode();
-  if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT) return 1;
+  if (gmIsNetMode(mode)) return 1;
   bool raceable = gmPlayerIsTrackOpen(profile, track) != 0;
   if (mode != GM_MODE_OWN_GHOST && mode != GM_MODE_GHOSTS)
     raceable = raceable && gmPlayerIsCarEnabled(profile, car) != 0;

@@ -47,14 +47,13 @@ bool g_fontsSet = false;
 fontFONT* smallFont() { return g_fontsSet ? g_small : gmGetFont(GM_FONT_SMALL); }
 fontFONT* largeFont() { return g_fontsSet ? g_large : gmGetFont(GM_FONT_LARGE); }
 
-bool networkMode(int32_t mode) { return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT; }
 bool netControl(int32_t id) { return id == UI_MAPINFO_CHAT || id == UI_MAPINFO_CHAT_EDIT; }
 bool localControl(int32_t id) {
   return id == UI_MAPINFO_SHOTS || id == UI_MAPINFO_SHOT_ENUM || id == UI_MAPINFO_SHOTS_LABEL;
 }
 // Whether the page has the control in the mode.
 bool inMode(const gmrCTRLDESC& c, int32_t mode) {
-  return networkMode(mode) ? !localControl(c.id) : !netControl(c.id);
+  return gmIsNetMode(mode) ? !localControl(c.id) : !netControl(c.id);
 }
 
 gmpADDRESS* item(gmpDIALOG* d, uint32_t classId, int32_t id) {
@@ -118,7 +117,7 @@ bool layout(gmpDIALOG* d, int32_t mode) {
   r.y1 += UI_MAPINFO_VIEW_SHIFT_Y;
   gmpSetRect(view, &r);
   gmrShotListSetLayout(view, &r, &r, 0.0f, 0.0f);
-  if (networkMode(mode)) {
+  if (gmIsNetMode(mode)) {
     gmpGetRect(item(d, GM_CLASS_CHAT, UI_MAPINFO_CHAT), &r);
     gmrChatConsoleSetRect(item(d, GM_CLASS_CHAT, UI_MAPINFO_CHAT), &r);
     return true;
@@ -129,7 +128,7 @@ bool layout(gmpDIALOG* d, int32_t mode) {
 void setUpStatics(gmpDIALOG* d, int32_t mode) {
   gmrStaticSetStyle(item(d, GM_CLASS_STATIC, UI_MAPINFO_INFO), smallFont(), kInfo, kWhite, 0);
   gmrStaticSetStyle(item(d, GM_CLASS_STATIC, UI_MAPINFO_CLOSED), smallFont(), kClosed, kWhite, 0);
-  if (!networkMode(mode))
+  if (!gmIsNetMode(mode))
     gmrStaticSetStyle(item(d, GM_CLASS_STATIC, UI_MAPINFO_SHOTS_LABEL), largeFont(), kLabel, kWhite, 0);
   gmrShotListSetRegion(item(d, GM_CLASS_SHOTLIST, UI_MAPINFO_VIEW), &UI_MAPINFO_SHOT_REGION);
   if (gmpADDRESS* shots = item(d, GM_CLASS_SHOTLIST, UI_MAPINFO_SHOTS))
@@ -221,7 +220,7 @@ int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
     return 0;
   }
   setUpStatics(d, mode);
-  if (networkMode(mode)) {
+  if (gmIsNetMode(mode)) {
     gmrEnumSetCurrentByValue(trackEnum(d), gmNet().gmRaceNet_GetMapCode(), 0);
     setUpChat(d);
   } else {
@@ -248,7 +247,7 @@ void term(gmpDIALOG* d, gmpADDRESS* self) {
 int32_t notify(gmpDIALOG* d, gmpADDRESS* sender) {
   if (!sender) return 0;
   const int32_t mode = gmGetGameMode();
-  if (sender->classId == GM_CLASS_ENUM && sender->number == UI_MAPINFO_SHOT_ENUM && !networkMode(mode)) {
+  if (sender->classId == GM_CLASS_ENUM && sender->number == UI_MAPINFO_SHOT_ENUM && !gmIsNetMode(mode)) {
     gmrShotListSetCurrent(item(d, GM_CLASS_SHOTLIST, UI_MAPINFO_SHOTS), gmrEnumGetCurrent(sender), 1);
     return 1;
   }
@@ -262,7 +261,7 @@ int32_t notify(gmpDIALOG* d, gmpADDRESS* sender) {
 
 // A client follows the host's track.
 void sessionChanged(gmpDIALOG* d) {
-  if (gmGetGameMode() != GM_MODE_NET_CLIENT) return;
+  if (!gmIsNetClient()) return;
   const int32_t track = gmNet().gmRaceNet_GetMapCode();
   if (chosenTrack(d) == track) return;
   gmrEnumSetCurrentByValue(trackEnum(d), track, 1);
@@ -279,7 +278,7 @@ void gmrMapInfoSelectTrack(gmpDIALOG* dialog, int32_t loading) {
   const int32_t track = chosenTrack(dialog);
   const int32_t mode = gmGetGameMode();
   gmpADDRESS* screen = dialog->self;
-  if (networkMode(mode)) {
+  if (gmIsNetMode(mode)) {
     // Only the host announces: a client's page follows the host's change,
     // which the host has announced to every player already.
     if (!loading && mode == GM_MODE_NET_SERVER) {
@@ -318,7 +317,7 @@ int32_t gmrPageMapInfo(uint32_t message, gmpADDRESS* sender, vekPtrInt param, ve
     case GMP_TIMER:
       gmrFocusColour(d, UI_MAPINFO_TRACK_ENUM, UI_MAPINFO_INFO);
       gmrFocusColour(d, UI_MAPINFO_TRACK_ENUM, UI_MAPINFO_CLOSED);
-      if (!networkMode(gmGetGameMode())) gmrFocusColour(d, UI_MAPINFO_SHOT_ENUM, UI_MAPINFO_SHOTS_LABEL);
+      if (!gmIsNetMode(gmGetGameMode())) gmrFocusColour(d, UI_MAPINFO_SHOT_ENUM, UI_MAPINFO_SHOTS_LABEL);
       return 0;
     case GMR_NET_SESSION_DATA: sessionChanged(d); return 1;
     case GMR_MAP_ANNOUNCE: announce(); return 1;

@@ -36,12 +36,6 @@ constexpr char kPortRefused[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu
 
 }  // namespace
 
-int32_t settingInt(const char* section, const char* key, int32_t fallback) {
-  int32_t value = fallback;
-  if (!vekCfgGetIntIfPresent(VEKCFG_APP, section, key, &value)) return fallback;
-  return value;
-}
-
 void setSettingInt(const char* section, const char* key, int32_t value) {
   vekCfgSetInt(VEKCFG_APP, section, key, value);
 }
@@ -73,7 +67,7 @@ void setUpPort(gmpADDRESS* edit) {
 }
 
 void showPort(gmpADDRESS* edit) {
-  const int32_t port = settingInt(UI_NET_SECTION, UI_NET_PORT, 0);
+  const int32_t port = vekCfgIntOr(VEKCFG_APP, UI_NET_SECTION, UI_NET_PORT, 0);
   char text[16] = "";
   if (port > 0 && port <= UI_NET_PORT_MAX) std::snprintf(text, sizeof text, "%d", static_cast<int>(port));
   gmrEditSetText(edit, text);
@@ -96,7 +90,7 @@ int32_t storePort(gmpDIALOG* d, int32_t id) {
 void providerName(char* buffer, int32_t size) {
   if (!buffer || size <= 0) return;
   buffer[0] = '\0';
-  const int32_t wanted = settingInt(UI_NET_SECTION, UI_NET_PROVIDER, 0);
+  const int32_t wanted = vekCfgIntOr(VEKCFG_APP, UI_NET_SECTION, UI_NET_PROVIDER, 0);
   int32_t ids[UI_NET_PROVIDERS] = {};
   const int32_t count = netSuppProvGetList(ids, UI_NET_PROVIDERS);
   for (int32_t i = 0; i < count && i < UI_NET_PROVIDERS; ++i)
@@ -137,12 +131,8 @@ int32_t g_level = 0;
 
 // ---- internal functions: the options page -----------------------------------
 
-int32_t clampLevel(int32_t level) {
-  return level < 0 ? 0 : level >= UI_NET_BPS_LEVELS ? UI_NET_BPS_LEVELS - 1 : level;
-}
-
 gmpADDRESS* playersOf(gmpDIALOG* d, int32_t level) {
-  return item(d, GM_CLASS_ENUM, UI_NETCREATE_MAX_PLAYERS + clampLevel(level));
+  return item(d, GM_CLASS_ENUM, UI_NETCREATE_MAX_PLAYERS + gmNetBpsClamp(level));
 }
 
 int32_t chosen(gmpADDRESS* field) { return gmrEnumGetValue(field, gmrEnumGetCurrent(field)); }
@@ -172,7 +162,7 @@ bool createOpts(gmpDIALOG* d) {
 }
 
 void showLevel(gmpDIALOG* d, int32_t level) {
-  gmrStaticSetText(item(d, GM_CLASS_STATIC, UI_NETCREATE_BPS_INFO), UI_TEXT_NET_BPS_INFO[clampLevel(level)]);
+  gmrStaticSetText(item(d, GM_CLASS_STATIC, UI_NETCREATE_BPS_INFO), UI_TEXT_NET_BPS_INFO[gmNetBpsClamp(level)]);
   gmpEnableAddress(playersOf(d, level), 1);
 }
 
@@ -188,9 +178,9 @@ void fillOpts(gmpDIALOG* d) {
   gmpADDRESS* bps = item(d, GM_CLASS_ENUM, UI_NETCREATE_BPS);
   for (int32_t level = 0; level < UI_NET_BPS_LEVELS; ++level)
     gmrEnumAddItem(bps, UI_TEXT_NET_BPS_ITEM[level], level);
-  g_level = clampLevel(settingInt(UI_NET_MULTI_SECTION, UI_NET_BPS_LEVEL, UI_NET_BPS_LEVELS - 1));
+  g_level = gmNetBpsClamp(vekCfgIntOr(VEKCFG_APP, UI_NET_MULTI_SECTION, UI_NET_BPS_LEVEL, UI_NET_BPS_LEVELS - 1));
   gmrEnumSetCurrentByValue(bps, g_level, 0);
-  const int32_t wanted = settingInt(UI_NET_SECTION, UI_NET_MAX_PLAYERS, UI_NET_PLAYERS_MAX);
+  const int32_t wanted = vekCfgIntOr(VEKCFG_APP, UI_NET_SECTION, UI_NET_MAX_PLAYERS, UI_NET_PLAYERS_MAX);
   for (int32_t level = 0; level < UI_NET_BPS_LEVELS; ++level) {
     gmpADDRESS* field = playersOf(d, level);
     for (int32_t n = UI_NET_PLAYERS_MIN; n <= UI_NET_MAX_PLAYERS_OF_LEVEL[level]; ++n) {
@@ -208,7 +198,7 @@ void fillOpts(gmpDIALOG* d) {
     vekGetString(vekCurTable, id, number, sizeof number);
     gmrEnumAddItem(lag, id, static_cast<int32_t>(std::strtol(number, nullptr, 10)));
   }
-  gmrEnumSetCurrentByValue(lag, settingInt(UI_NET_MULTI_SECTION, UI_NET_MAX_LAG, 0), 0);
+  gmrEnumSetCurrentByValue(lag, vekCfgIntOr(VEKCFG_APP, UI_NET_MULTI_SECTION, UI_NET_MAX_LAG, 0), 0);
   // The local addresses, each on a line of its own.
   std::string lines;
   for (int32_t i = 0; i < UI_NETCREATE_ADDRESSES && i < netSystemGetNLocalAddr(); ++i)
@@ -221,7 +211,7 @@ void changeLevel(gmpDIALOG* d) {
   gmpADDRESS* before = playersOf(d, g_level);
   const int32_t players = chosen(before);
   gmpEnableAddress(before, 0);
-  g_level = clampLevel(chosen(item(d, GM_CLASS_ENUM, UI_NETCREATE_BPS)));
+  g_level = gmNetBpsClamp(chosen(item(d, GM_CLASS_ENUM, UI_NETCREATE_BPS)));
   showLevel(d, g_level);
   gmrEnumSetCurrentByValue(playersOf(d, g_level), gmrNetPlayersForLevel(players, g_level), 0);
 }

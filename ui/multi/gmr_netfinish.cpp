@@ -61,12 +61,6 @@ Screen g{};
 
 // ---- internal functions ----------------------------------------------------
 
-bool netMode() {
-  const int32_t mode = gmGetGameMode();
-  return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
-}
-bool host() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
-
 const char* text(int32_t id) { return vekConvertPtr(reinterpret_cast<const char*>(static_cast<vekPtrInt>(id))); }
 
 gmpADDRESS* item(gmpDIALOG* d, uint32_t classId, int32_t id) {
@@ -107,7 +101,7 @@ bool frameRect(r2dRECT* out) {
 uint32_t flagsOf(const gmrCTRLDESC& c) {
   if (c.classId == GM_CLASS_CHAT) return UI_ITEM_SHOWN;
   const bool hostsOnly = c.id == UI_NETFINISH_AGAIN || c.id == UI_NETFINISH_MENU;
-  return hostsOnly && gmGetGameMode() == GM_MODE_NET_CLIENT ? UI_ITEM_NOFOCUS : UI_ITEM_FOCUSABLE;
+  return hostsOnly && gmIsNetClient() ? UI_ITEM_NOFOCUS : UI_ITEM_FOCUSABLE;
 }
 
 bool createControls(gmpDIALOG* d) {
@@ -141,8 +135,7 @@ void localName(char* out, size_t size) {
 }
 
 void setUpChat(gmpDIALOG* d) {
-  int32_t kinds = 1;
-  vekCfgGetIntIfPresent(VEKCFG_APP, "Player", "AutoChatPrior", &kinds);
+  const int32_t kinds = vekCfgIntOr(VEKCFG_APP, "Player", "AutoChatPrior", 1);
   gmrChatConsoleSetup(item(d, GM_CLASS_CHAT, UI_NETFINISH_CHAT), kinds, gmGetFont(GM_FONT_SMALL), kChatText,
                       UI_NETFINISH_CHAT_LINES, UI_NETFINISH_CHAT_LINES, UI_CHAT_TOP, kChatLifetime, kChatPanel);
   gmpADDRESS* edit = item(d, GM_CLASS_EDIT, UI_NETFINISH_EDIT);
@@ -199,16 +192,16 @@ int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
   gmpSetColor(self, kOpaqueWhite);
   gmpSend(self, GMR_FADE_IN, nullptr, self);
   gmpStartFade(self, kAlphaChannel, 0, 255, UI_FADE_TIME, 0, 1);
-  if (netMode()) {
+  if (gmIsNetRace()) {
     gmNet().gmnRegisterMsg(GM_NET_ID_RACE_AGAIN, GMR_NET_RACEAGAIN.number, self);
     gmNet().gmnRegisterMsg(GM_NET_ID_BACK, GMR_NET_BACK.number, self);
   }
-  gmpDlgSetCurItem(d, item(d, GM_CLASS_MSGBOX_BUTTON, host() ? UI_NETFINISH_AGAIN : UI_NETFINISH_ABORT));
+  gmpDlgSetCurItem(d, item(d, GM_CLASS_MSGBOX_BUTTON, gmIsNetHost() ? UI_NETFINISH_AGAIN : UI_NETFINISH_ABORT));
   return 1;
 }
 
 void term(gmpDIALOG* d, gmpADDRESS* self) {
-  if (netMode()) gmNet().gmnUnregisterMsg(self);
+  if (gmIsNetRace()) gmNet().gmnUnregisterMsg(self);
   gmrDestroyControls(d, gmrDescMultiFinish);
   if (g.dialog == d) g = Screen{};
 }
@@ -225,7 +218,7 @@ void endSession() {
   gmNet().gmRaceNet_GetPlayer(0, &local);
   gmrProfileStoreBestRace(local.car);
   gmNet().gmRaceNet_TermLocalPlayer(gmPlayerGetCurrent());
-  if (host()) gmNet().gmRaceNet_SaveSettings();
+  if (gmIsNetHost()) gmNet().gmRaceNet_SaveSettings();
   gmNet().gmnSessionEnd();
   gmfUnloadScene(GM_UNLOAD_MAIN_MENU);
 }
@@ -243,16 +236,16 @@ void leave(gmpDIALOG* d) {
 void hostCommand(gmpDIALOG* d, int32_t id) {
   gmpPopDialog(d, 1, 1, 1);
   gmrMessageBox(gmpGetTopDialog(), GM_TEXT_SYNC_WAIT, UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
-  if (host()) gmNet().gmRaceNet_SendTimedToAll(static_cast<uint32_t>(id), UI_NETFINISH_TIMED_BASE_MS);
+  if (gmIsNetHost()) gmNet().gmRaceNet_SendTimedToAll(static_cast<uint32_t>(id), UI_NETFINISH_TIMED_BASE_MS);
 }
 
 void onButton(gmpDIALOG* d, const gmpADDRESS* sender) {
   if (!sender || sender->classId != GM_CLASS_MSGBOX_BUTTON) return;
   switch (static_cast<int32_t>(sender->number)) {
     case UI_NETFINISH_ABORT: fadeTo(d, GMR_CLOSE_SCREEN); return;
-    case UI_NETFINISH_AGAIN: fadeTo(d, host() ? gmrSTEP(GMR_ACTION) : gmrSTEP(GMR_CLOSE_SCREEN)); return;
+    case UI_NETFINISH_AGAIN: fadeTo(d, gmIsNetHost() ? gmrSTEP(GMR_ACTION) : gmrSTEP(GMR_CLOSE_SCREEN)); return;
     case UI_NETFINISH_MENU:
-      if (host()) fadeTo(d, GMR_ACTION2);
+      if (gmIsNetHost()) fadeTo(d, GMR_ACTION2);
       return;
     default: return;
   }

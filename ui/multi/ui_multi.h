@@ -18,6 +18,7 @@
 #pragma once
 
 #include "core/messages/gmp.h"
+#include "game/gm_nettable.h"
 #include "game/gm_texts.h"
 
 #include <cstdint>
@@ -73,7 +74,7 @@ int32_t gmrNetPortValue(const char* text);
 // The session and player names: at most this many characters.
 constexpr int32_t UI_NET_NAME_MAX = 10;
 // Player limits by bandwidth level 0..4, and the players of any session.
-constexpr int32_t UI_NET_BPS_LEVELS = 5;
+constexpr int32_t UI_NET_BPS_LEVELS = GM_NET_BPS_LEVELS;
 inline constexpr int32_t UI_NET_MAX_PLAYERS_OF_LEVEL[UI_NET_BPS_LEVELS] = {2, 3, 6, 6, 6};
 constexpr int32_t UI_NET_PLAYERS_MIN = 2, UI_NET_PLAYERS_MAX = 6;
 // The player count shown for a level: the wanted count clamped into

@@ -17,7 +17,6 @@ constexpr float kSplit = 0.5f;
 // A read-only field's length (provider, addresses, server information).
 constexpr int32_t kLongField = 20;
 
-int32_t settingInt(const char* section, const char* key, int32_t fallback);
 void setSettingInt(const char* section, const char* key, int32_t value);
 // The text into buffer (empty when the key is missing).
 void settingText(const char* section, const char* key, char* buffer, int32_t size);

@@ -86,8 +86,7 @@ bool create(gmpDIALOG* d) {
 // The rows from the section; the second player's moved down, their heights kept.
 bool layOut(gmpDIALOG* d) {
   if (!gmrLayoutControls(d, gmrDescControl, UI_OPT_CONTROL_SECTION)) return false;
-  int32_t shift = 0;
-  vekCfgGetIntIfPresent(VEKCFG_SESSION, UI_OPT_CONTROL_SECTION, UI_KEY_PLR2_Y_SHIFT, &shift);
+  const int32_t shift = vekCfgIntOr(VEKCFG_SESSION, UI_OPT_CONTROL_SECTION, UI_KEY_PLR2_Y_SHIFT, 0);
   const float dy = static_cast<float>(shift) / static_cast<float>(UI_LAYOUT_REF_H);
   for (const gmrCTRLDESC* c = gmrDescControl; c->layout; ++c) {
     if (!secondPlayerRow(c->id)) continue;

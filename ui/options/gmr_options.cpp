@@ -33,16 +33,11 @@ gmrPAGES g_pages{kPages, UI_OPTIONS_TABS, UI_OPTIONS_TAB_VIDEO, UI_OPTIONS_TAB_V
 
 // ---- internal functions ----------------------------------------------------
 
-bool networkMode() {
-  const int32_t mode = gmGetGameMode();
-  return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
-}
-
 int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
   if (!d) return 0;
   // The action button does nothing here: shown, never focused.
   gmrScreenHeader(d, UI_TEXT_LOBBY_OPTIONS, UI_OPTIONS_HEADER, 0, UI_OPTIONS_ACTION,
-                  networkMode() ? UI_TEXT_BACK : UI_TEXT_MAIN_MENU_TITLE, UI_OPTIONS_BACK);
+                  gmIsNetRace() ? UI_TEXT_BACK : UI_TEXT_MAIN_MENU_TITLE, UI_OPTIONS_BACK);
   for (int32_t i = 0; i < UI_OPTIONS_TABS; ++i)
     gmrAddMenuButton(d, i, UI_TEXT_OPTIONS_TAB[i], UI_OPTIONS_TAB_VIDEO + i, 1, 0, 1);
   g_pages = gmrPAGES{kPages, UI_OPTIONS_TABS, UI_OPTIONS_TAB_VIDEO, UI_OPTIONS_TAB_VIDEO - 1};

@@ -95,7 +95,6 @@ gmpPROC g_raceHud = gmrScrRaceHud;
 
 // ---- internal functions ----------------------------------------------------
 
-bool networkMode(int32_t mode) { return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT; }
 bool timeTrial(int32_t mode) { return mode == GM_MODE_OWN_GHOST || mode == GM_MODE_GHOSTS; }
 bool splitScreen(int32_t mode) { return mode == GM_MODE_SPLIT || mode == GM_MODE_SPLIT_LAG; }
 bool raceInProgress() { return (gmRaceFlags & GM_RACE_FLAG_RUNNING) != 0; }
@@ -210,14 +209,14 @@ int32_t init(gmpDIALOG* d, gmpADDRESS* self) {
   const int32_t mode = gmGetGameMode();
   // In a network race the menu opens only right over the race HUD, never
   // over a notice or a screen the race showed.
-  if (networkMode(mode)) {
+  if (gmIsNetMode(mode)) {
     gmpDIALOG* top = gmpGetTopDialog();
     if (!top || !top->self || top->self->proc != g_raceHud) return 0;
   }
   g = Menu{};
   if (!createRows(d) || !createButtons(d, mode)) return 0;
   gmpDlgBroadcast(d, GMR_PAGE_FADE_IN, 0, 0, self);
-  if (networkMode(mode)) {
+  if (gmIsNetMode(mode)) {
     gmNet().gmnRegisterMsg(GM_NET_ID_RACE_AGAIN, GMR_NET_RACEAGAIN.number, self);
     gmNet().gmnRegisterMsg(GM_NET_ID_BACK, GMR_NET_BACK.number, self);
   }
@@ -248,7 +247,7 @@ void term(gmpDIALOG* d, gmpADDRESS* self) {
     gmBroadcastPause(0, GM_PAUSE_OVERLAY);
     storeSettings(d);
   }
-  if (networkMode(gmGetGameMode())) gmNet().gmnUnregisterMsg(self);
+  if (gmIsNetMode(gmGetGameMode())) gmNet().gmnUnregisterMsg(self);
 }
 
 // The menu goes (its ending stores the settings); the dialog below is the
@@ -283,7 +282,7 @@ void quit(gmpDIALOG* d, int32_t mode) {
   }
   popMenu(d);
   if (!raceInProgress()) return;
-  if (!networkMode(mode)) {
+  if (!gmIsNetMode(mode)) {
     gmfUnloadScene(GM_UNLOAD_MODE_MENUS);
     return;
   }

@@ -59,20 +59,9 @@ constexpr float MAP_X = 0.775f, MAP_Y[MAPS] = {0.1316667f, 0.6316667f};
 
 // ---- internal functions ----------------------------------------------------
 
-bool netMode() {
-  const int32_t mode = gmGetGameMode();
-  return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
-}
-
 bool active(const INPActionMap* map, int32_t action) {
   const INPAction* a = map ? map->GetAction(action) : nullptr;
   return a && (a->flags & INP_AF_ACTIVE);
-}
-
-int32_t settingInt(const char* section, const char* key, int32_t missing) {
-  int32_t value = missing;
-  vekCfgGetIntIfPresent(VEKCFG_APP, section, key, &value);
-  return value;
 }
 
 // The background the frame clears to: grey behind a race, black after it
@@ -99,13 +88,13 @@ void addOverlays(gmpDIALOG* d) {
 }
 
 void init(gmpDIALOG* d, gmpADDRESS* self) {
-  gmsMPSetMode(MUSIC_RACE, 0, settingInt("Sound", "Snd_Style", -1));
+  gmsMPSetMode(MUSIC_RACE, 0, vekCfgIntOr(VEKCFG_APP, "Sound", "Snd_Style", -1));
   addOverlays(d);
   gmrMapReadLayout();
   // Not paused: the input switches to the race and the menu cursor goes.
   gmBroadcastPause(0, GM_PAUSE_HUD);
   setClearColour(CLEAR_RACE);
-  if (netMode()) {
+  if (gmIsNetRace()) {
     gmNet().gmnRegisterMsg(GM_NET_ID_RACE_AGAIN, GMR_NET_RACEAGAIN.number, self);
     gmNet().gmnRegisterMsg(GM_NET_ID_BACK, GMR_NET_BACK.number, self);
   }
@@ -113,7 +102,7 @@ void init(gmpDIALOG* d, gmpADDRESS* self) {
 
 void term(gmpADDRESS* self) {
   setClearColour(CLEAR_MENUS);
-  if (netMode()) gmNet().gmnUnregisterMsg(self);
+  if (gmIsNetRace()) gmNet().gmnUnregisterMsg(self);
 }
 
 void timer() {
@@ -185,11 +174,11 @@ After hotKeys(gmpDIALOG* d, const INPActionMap* keys) {
       }
       gmrSetPause(UI_PAUSE_OFF);
     } else {
-      if (netMode()) return After::kPassOn;
+      if (gmIsNetRace()) return After::kPassOn;
       gmrSetPause(UI_PAUSE_ON);
     }
   }
-  if (netMode()) quickChat(keys);
+  if (gmIsNetRace()) quickChat(keys);
   return After::kForward;
 }
 
@@ -228,7 +217,7 @@ bool menuAction(gmpDIALOG* d, const INPActionMap* map) {
       return true;
     }
     gmBroadcastPause(1, GM_PAUSE_OVERLAY);
-    gmrPushInRace(gmrScrInRaceMenu, netMode() ? GM_PUSH_LIVE_OVERLAY : GM_PUSH_OVERLAY);
+    gmrPushInRace(gmrScrInRaceMenu, gmIsNetRace() ? GM_PUSH_LIVE_OVERLAY : GM_PUSH_OVERLAY);
     return true;
   }
   if (active(map, GM_MENU_ACCEPT) && gmfIsDemoRace()) {
@@ -252,7 +241,7 @@ void sessionLost(gmpDIALOG* d, const int32_t* reason) {
 // purpose says so itself): every player still racing is told, as a client
 // is when the host goes.
 void playerLost(const gmRaceNet_PLAYER* p) {
-  if (!p || !(p->flags & GM_RACENET_LOST) || gmGetGameMode() != GM_MODE_NET_SERVER) return;
+  if (!p || !(p->flags & GM_RACENET_LOST) || !gmIsNetHost()) return;
   char name[sizeof p->name + 1] = "";
   std::memcpy(name, p->name, sizeof p->name);
   char line[UI_CHAT_TEXT_BUFFER];
@@ -261,7 +250,7 @@ void playerLost(const gmRaceNet_PLAYER* p) {
 
 void sessionClosed() {
   gmNet().gmRaceNet_TermLocalPlayer(gmPlayerGetCurrent());
-  if (gmGetGameMode() == GM_MODE_NET_SERVER) gmNet().gmRaceNet_SaveSettings();
+  if (gmIsNetHost()) gmNet().gmRaceNet_SaveSettings();
   gmNet().gmnSessionEnd();
   gmfUnloadScene(GM_UNLOAD_MAIN_MENU);
 }
@@ -273,7 +262,7 @@ void timed(gmpDIALOG* d, uint32_t message, const gmnRECV_REC* record, gmpADDRESS
     const int32_t delayMs = gmrNetHostDelay(record);
     if (delayMs < 0) return;
     gmpSetTimer(self, message, static_cast<float>(delayMs) * UI_NET_DELAY_SECONDS, 0, 0, self, 1);
-    if (gmGetGameMode() == GM_MODE_NET_CLIENT && gmpGetTopDialog() == d)
+    if (gmIsNetClient() && gmpGetTopDialog() == d)
       gmrMessageBox(d, GM_TEXT_SYNC_WAIT, UI_TEXT_INRACE_QUIT, 0, UI_TEXT_INRACE_QUIT);
     return;
   }
@@ -285,7 +274,7 @@ void timed(gmpDIALOG* d, uint32_t message, const gmnRECV_REC* record, gmpADDRESS
     return;
   }
   gmNet().gmRaceNet_SetLocalSynced(0);
-  if (gmGetGameMode() == GM_MODE_NET_SERVER) gmNet().gmRaceNet_SetWaitSync(0);
+  if (gmIsNetHost()) gmNet().gmRaceNet_SetWaitSync(0);
   if (gmRaceFlags & GM_RACE_FLAG_RUNNING) gmfUnloadScene(GM_UNLOAD_MODE_MENUS);
 }
 
@@ -316,7 +305,7 @@ int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
       // the host's race again or back) given up: the session ends and the
       // menus come back, wherever the notice was opened.
       if (const int32_t* result = GMR_MSGBOX_RESULT.read(param);
-          result && *result == UI_TEXT_INRACE_QUIT && (g_sessionNotice || netMode())) {
+          result && *result == UI_TEXT_INRACE_QUIT && (g_sessionNotice || gmIsNetRace())) {
         g_sessionNotice = 0;
         gmpKillTimer(self, GMR_NET_RACEAGAIN.number);  // a wait given up does not come back
         gmpKillTimer(self, GMR_NET_BACK.number);
@@ -324,7 +313,7 @@ int32_t gmrScrRaceHud(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vek
       }
       return 1;
     case GMR_VIDEO_REAPPLIED:
-      if (!netMode()) gmrSetPause(UI_PAUSE_ON);
+      if (!gmIsNetRace()) gmrSetPause(UI_PAUSE_ON);
       return 1;
     case GMR_NET_SESSION:
       if (d) sessionLost(d, GMR_NET_SESSION.read(param));

@@ -81,8 +81,7 @@ bool create(gmpDIALOG* d) {
 void layOut(gmpDIALOG* d) {
   if (!gmrLayoutControls(d, gmrDescChooseTwoCars, UI_TWO_CARS_SECTION))
     vekWarning("Two players: the layout in %s is incomplete", UI_TWO_CARS_SECTION);
-  int32_t shift = 0;
-  vekCfgGetIntIfPresent(VEKCFG_SESSION, UI_TWO_CARS_SECTION, UI_KEY_SHIFT2, &shift);
+  const int32_t shift = vekCfgIntOr(VEKCFG_SESSION, UI_TWO_CARS_SECTION, UI_KEY_SHIFT2, 0);
   const float dy = static_cast<float>(shift) / static_cast<float>(UI_LAYOUT_REF_H);
   for (const gmrCTRLDESC* c = gmrDescChooseTwoCars; c->layout; ++c) {
     if (c->classId != GM_CLASS_ENUM || !secondPlayer(c->id)) continue;

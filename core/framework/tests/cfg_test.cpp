@@ -1061,6 +1061,16 @@ TEST_F(Stores, AGetIfPresentReadsOnlyAKeyItsSectionHolds) {
   // Another store is another answer.
   EXPECT_EQ(vekCfgHasKey(VEKCFG_APP, "Layout", "x0"), 0);
   EXPECT_TRUE(g_missing.empty());
+  // Read with a default: the present key's value, else the default (a text
+  // has no int: reported as the getter reports it, and the default).
+  EXPECT_EQ(vekCfgIntOr(VEKCFG_SESSION, "Layout", "x0", -7), 12);
+  EXPECT_EQ(vekCfgIntOr(VEKCFG_SESSION, "Layout", "Width", -7), -7);
+  EXPECT_EQ(vekCfgIntOr(VEKCFG_SESSION, "Nowhere", "x0", 3), 3);
+  EXPECT_TRUE(g_missing.empty());
+  EXPECT_EQ(vekCfgIntOr(VEKCFG_SESSION, "Layout", "Name", -7), -7);
+  EXPECT_EQ(g_missing.size(), 1u);
+  EXPECT_EQ(vekCfgFloatOr(VEKCFG_SESSION, "Layout", "Scale", -1.0f), 1.5f);
+  EXPECT_EQ(vekCfgFloatOr(VEKCFG_SESSION, "Layout", "Width", -1.0f), -1.0f);
 }
 
 TEST_F(Stores, AKeptReadAsksCallbacksEachTime) {

@@ -320,6 +320,24 @@ TEST_F(Dialogs, PushDisablesBelowAndPopEnablesTopOnly) {
   EXPECT_FALSE(y->self->flags & GMPA_ENABLED);
 }
 
+// A kept pointer is asked whether it is still a dialog: pushed yes, popped
+// (and so destroyed) no, and no record of the framework is one.
+TEST_F(Dialogs, IsDialogWhilePushedOnly) {
+  gmpDIALOG* a = gmpPushDialog(dlgProc, 0, 0);
+  gmpDIALOG* b = gmpPushDialog(dlgProc, 0, 0);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(gmpIsDialog(a), 1);
+  EXPECT_EQ(gmpIsDialog(b), 1);
+  gmpDIALOG outsider{};
+  EXPECT_EQ(gmpIsDialog(&outsider), 0);
+  EXPECT_EQ(gmpIsDialog(nullptr), 0);
+  ASSERT_EQ(gmpPopDialog(b, 1, 1, 0), 1);
+  EXPECT_EQ(gmpIsDialog(b), 0);
+  EXPECT_EQ(gmpIsDialog(a), 1);
+  ASSERT_EQ(gmpPopDialog(a, 1, 1, 0), 1);
+  EXPECT_EQ(gmpIsDialog(a), 0);
+}
+
 TEST_F(Dialogs, IdleAndNoStackFlags) {
   gmpDIALOG* idle = gmpPushDialog(dlgProc, 0, GMPD_IDLE);
   EXPECT_EQ(gmpIsGMPIdle(), 1);

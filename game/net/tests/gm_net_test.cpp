@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,22 @@ TEST(GnetPacket, OnlyTheServerPacketAndTheTimedStartAreTheHosts) {
   for (int32_t id = -1; id <= 256; ++id)
     EXPECT_EQ(gmnIsHostOnlyId(id), id == GM_NET_ID_SERVER || id == static_cast<int32_t>(GM_NET_ID_START) ? 1 : 0)
         << id;
+}
+
+// The layer's rule is the ids' block: each id's mark, and the block's ids
+// each once (the two host ids among them, so the walk is not empty of them).
+TEST(GnetPacket, TheHostOnlyMarkOfEachIdIsTheLayersRule) {
+  std::set<int32_t> ids;
+  int32_t host = 0;
+  for (const gmNETIDENTRY& e : GM_NET_IDS) {
+    EXPECT_EQ(gmnIsHostOnlyId(e.id), e.sender == GM_NET_FROM_HOST ? 1 : 0) << e.name;
+    EXPECT_TRUE(ids.insert(e.id).second) << e.name << " shares its id " << e.id;
+    EXPECT_TRUE(e.id >= 0 && e.id <= 255) << e.name;
+    host += e.sender == GM_NET_FROM_HOST;
+  }
+  EXPECT_EQ(host, 2);
+  EXPECT_EQ(ids.count(GM_NET_ID_SERVER), 1u);
+  EXPECT_EQ(ids.count(static_cast<int32_t>(GM_NET_ID_START)), 1u);
 }
 
 // ---- the network table ---------------------------------------------------------------

@@ -32,11 +32,6 @@ const ocolCLASSHOOKS& hooksOf(uint32_t classId) {
   return h ? *h : none;
 }
 
-bool isNetworkRace() {
-  const int32_t mode = gmGetGameMode();
-  return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
-}
-
 float& timer(carCAR_DATA* car, int32_t which) { return car->worldContactTimers[which]; }
 
 // The bonus of a hit: boost, a knock, and the hit's flag.
@@ -167,7 +162,7 @@ int32_t ocolCarCarResponse(scnINSTANCE* a, scnINSTANCE* b, int32_t, int32_t, con
   carCAR_DATA* first = carOf(a);
   carCAR_DATA* second = carOf(b);
   if (!first || !second) return 0;
-  if (isNetworkRace() && gmNet().gmRaceNet_GetBpsLevel() == 0) return 0;
+  if (gmIsNetRace() && gmNet().gmRaceNet_GetBpsLevel() == 0) return 0;
   bool fresh = false;
   if (timer(first, CAR_WT_CAR_CONTACT) > OCOL_NEW_CONTACT &&
       timer(second, CAR_WT_CAR_CONTACT) > OCOL_NEW_CONTACT) {
@@ -199,7 +194,7 @@ int32_t ocolCarCarResponse(scnINSTANCE* a, scnINSTANCE* b, int32_t, int32_t, con
   carCONTACT c = centreContact(&first->body, &second->body, c1, c2);
   carPushOutContacts(1, &c, 1);
   if (light) carSetMassProperties(light, OCOL_TYPE2_MASS);
-  if (isNetworkRace()) {
+  if (gmIsNetRace()) {
     // The local car tells a remote car's owner what the contact did to it.
     if (second->kind == carKIND_REMOTE && first->kind != carKIND_REMOTE) {
       const r3dV dl = sub(second->body.momentum, lin2), da = sub(second->body.angularMomentum, ang2);
@@ -248,7 +243,7 @@ int32_t ocolCarStoneResponse(scnINSTANCE* a, scnINSTANCE* b, int32_t, int32_t, c
   carCONTACT c = centreContact(&car->body, stone, car->body.position, c2);
   pushOutWithStone(&c, nullptr, b);
   if (light) carSetMassProperties(car, OCOL_TYPE2_MASS);
-  if (isNetworkRace()) stoneContactNet(a, car, b, c.rb.pointA, sub(stone->momentum, before));
+  if (gmIsNetRace()) stoneContactNet(a, car, b, c.rb.pointA, sub(stone->momentum, before));
   return 1;
 }
 

@@ -121,7 +121,7 @@ void destroy(scnINSTANCE* object) {
 void onPacket(scnINSTANCE* object, crabRECORD* c, const gmSERVERITEM* item) {
   r3dV pos, heading;
   // Only the session's host moves a client's crab.
-  const int32_t fromHost = item && gmGetGameMode() == GM_MODE_NET_CLIENT && gmNet().gmnPlayerIsHost(item->player);
+  const int32_t fromHost = item && gmIsNetClient() && gmNet().gmnPlayerIsHost(item->player);
   if (!item || !crabDecodePacket(item->data, item->size, fromHost, &pos, &heading)) return;
   c->walker.position = pos;
   c->walker.heading = heading;
@@ -210,7 +210,7 @@ void _crabWedge(const r3dM* placement, r3dBVOL* out) {
 
 int32_t _crabControl(scnSCENE* scene, scnINSTANCE* object, crabRECORD* c, float dt, walkCONTROLS* controls) {
   *controls = walkCONTROLS{};
-  const bool client = gmGetGameMode() == GM_MODE_NET_CLIENT;
+  const bool client = gmIsNetClient();
   if (!client && c->tracker) {
     r3dBVOL wedge;
     _crabWedge(&object->placement, &wedge);

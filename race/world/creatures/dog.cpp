@@ -65,9 +65,6 @@ dogSETTINGS g_settings{};
 float sign(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 float clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-bool isClient() { return gmGetGameMode() == GM_MODE_NET_CLIENT; }
-bool isServer() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
-
 r3dV posOf(const scnINSTANCE* o) {
   r3dV p;
   r3dMGetPos(&o->placement, &p);
@@ -121,14 +118,14 @@ int32_t think(scnSCENE* scene, dogRECORD* d, float dt, walkCONTROLS* controls) {
   *controls = walkCONTROLS{};
   const int32_t status = d->tracker ? trkUpdate(d->tracker, 0, dt) : TRK_NO_CAR;
   scnINSTANCE* car = trkGetStepTarget(d->tracker);
-  if (isServer()) netAnimSetIdle(&d->net, 0);
+  if (gmIsNetHost()) netAnimSetIdle(&d->net, 0);
   if (status != TRK_NO_CAR && !d->out) {
     comeOut(scene, d, car);
     return 1;
   }
   if (status == TRK_NO_CAR) {
     d->out = 0;
-    if (isServer()) netAnimSetIdle(&d->net, 1);
+    if (gmIsNetHost()) netAnimSetIdle(&d->net, 1);
     return 0;
   }
   const carCAR_DATA* record = carOf(car);
@@ -226,7 +223,7 @@ dogRECORD* recordAt(gmpADDRESS* address) {
   return static_cast<dogRECORD*>(_creatureRecordAt(address, WORLD_CLASS_DOG));
 }
 
-int32_t isReplica(scnINSTANCE*) { return isClient() ? 1 : 0; }
+int32_t isReplica(scnINSTANCE*) { return gmIsNetClient() ? 1 : 0; }
 
 netANIMSTATE* netState(scnINSTANCE* object) {
   dogRECORD* d = recordOf(object);
@@ -311,7 +308,7 @@ int32_t _dogCreate(scnINSTANCE* object) {
     return 0;
   }
   d->home = posOf(object);
-  if (!isClient()) {
+  if (!gmIsNetClient()) {
     r3dBVOL acquire{};
     acquire.type = R3D_BVOL_CYL;
     acquire.cyl.centre = {d->home.x, d->home.y - kAcquireDrop, d->home.z};
@@ -364,7 +361,7 @@ int32_t _dogSetup(scnSCENE* scene, scnINSTANCE* object, dogRECORD* d) {
 
 void _dogStep(scnSCENE* scene, scnINSTANCE* object, dogRECORD* d, float dt) {
   if (!d->active) return;
-  if (isClient()) {
+  if (gmIsNetClient()) {
     d->out = netAnimIsIdle(&d->net) ? 0 : 1;
   } else {
     walkCONTROLS controls;

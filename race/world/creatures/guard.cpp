@@ -48,9 +48,6 @@ inhANIM_SET g_anims{GUARD_ANIMS, kAnimNames, kTransitions, kDescs, {}, {}};
 
 // ---- internal functions ----------------------------------------------------
 
-bool isClient() { return gmGetGameMode() == GM_MODE_NET_CLIENT; }
-bool isServer() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
-
 r3dV posOf(const scnINSTANCE* o) {
   r3dV p;
   r3dMGetPos(&o->placement, &p);
@@ -92,11 +89,11 @@ void shoot(scnINSTANCE* object, scnINSTANCE* car) {
 }
 
 void think(scnINSTANCE* object, guardRECORD* g, float dt) {
-  if (isServer()) netAnimSetIdle(&g->net, 0);
+  if (gmIsNetHost()) netAnimSetIdle(&g->net, 0);
   const int32_t status = trkUpdate(g->tracker, 0, dt);
   g->out = status != TRK_NO_CAR ? 1 : 0;
   if (!g->out) {
-    if (isServer()) netAnimSetIdle(&g->net, 1);
+    if (gmIsNetHost()) netAnimSetIdle(&g->net, 1);
     return;
   }
   scnINSTANCE* car = trkGetStepTarget(g->tracker);
@@ -189,7 +186,7 @@ int32_t _guardCreate(scnINSTANCE* object) {
     inhFreeRecord(object);
     return 0;
   }
-  if (!isClient()) {
+  if (!gmIsNetClient()) {
     g->tracker = trkCreate(object, &seen, kFirstDelay, kRepeatDelay, &g->keep, kMaxShots, kSpare);
     if (!g->tracker) {
       inhFreeRecord(object);
@@ -224,7 +221,7 @@ int32_t _guardSetup(scnINSTANCE* object, guardRECORD* g) {
 
 void _guardStep(scnINSTANCE* object, guardRECORD* g, float dt) {
   if (!g->active) return;
-  if (isClient()) {
+  if (gmIsNetClient()) {
     g->out = netAnimIsIdle(&g->net) ? 0 : 1;
     return;
   }

@@ -118,8 +118,6 @@ r3dV turnToward(const r3dV& now, const r3dV& wanted, float maxDegrees) {
   return {std::sin(yaw), 0.0f, std::cos(yaw)};
 }
 
-bool isServer() { return gmGetGameMode() == GM_MODE_NET_SERVER; }
-
 void initWalker(peopRECORD* p, const scnINSTANCE* object) {
   p->params = _creatureWalkParams(kHover);
   _creatureWalkStart(&p->walker, &p->ground, object, {0.0f, 0.0f, 1.0f});
@@ -259,7 +257,7 @@ void react(scnINSTANCE* object, peopRECORD* p, float dt) {
 // is near.
 void hostMarks(scnINSTANCE* object, peopRECORD* p) {
   int32_t rate = netAnimGetSendRate(object);
-  const int32_t level = gmNet().gmRaceNet_GetBpsLevel();
+  const int32_t level = gmNetBpsLevel();
   if (p->nearest < kNetNearReach && level >= 3) rate = kNetNearRates[level >= 4 ? 1 : 0];
   netAnimSetSendRate(object, &p->net, rate);
   if (!p->active) netAnimSetIdle(&p->net, 1);
@@ -309,7 +307,7 @@ void step(scnINSTANCE* object, peopRECORD* p, float dt) {
     react(object, p, dt);
     ++p->frame;
     const bool near = p->nearest < kEveryFrameReach;
-    const bool seen = isServer() || cameraWithin(posOf(object), kCameraReach);
+    const bool seen = gmIsNetHost() || cameraWithin(posOf(object), kCameraReach);
     if (seen && (near || (p->frame & 1))) _peopleAnimate(object, p, p->requests, near ? dt : 2.0f * dt);
   }
   const r3dV now = posOf(object);
@@ -394,8 +392,7 @@ int32_t onInstance(uint32_t message, intptr_t param, scnINSTANCE* object, gmpADD
     case GMP_RENDER: {
       gmCAMERA* view = GMP_RENDER.read(param);
       if (!p || !p->active || !view) return 1;
-      int32_t quality = 2;
-      vekCfgGetIntIfPresent(VEKCFG_APP, VIDEO_SECTION, VIDEO_RENDER_QUAL, &quality);
+      const int32_t quality = vekCfgIntOr(VEKCFG_APP, VIDEO_SECTION, VIDEO_RENDER_QUAL, 2);
       const float reach = kRenderReach[quality < 0 ? 0 : quality > 2 ? 2 : quality];
       const float* m = view->camera.matrix.m;
       if (horizontal(posOf(object), {m[12], m[13], m[14]}) <= reach) rendRenderInst(object, nullptr);

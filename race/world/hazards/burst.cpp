@@ -375,7 +375,7 @@ int32_t _bmngInitMap(bmngDATA* d) {
     g_effects = 1;
   }
   const int32_t mode = gmGetGameMode();
-  if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT)
+  if (gmIsNetMode(mode))
     gmNet().gmnRegisterMsg(GM_NET_ID_BURST, GM_NET_BURST.number, gmpFindAddress(GM_ADR_BURST, 0));
   deleteChannels(d);
   if (g_bulletNode) d->bulletChannel = snmChannelCreate(g_bulletNode);
@@ -386,7 +386,7 @@ int32_t _bmngInitMap(bmngDATA* d) {
 
 void _bmngTermMap(bmngDATA* d) {
   const int32_t mode = gmGetGameMode();
-  if (mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT)
+  if (gmIsNetMode(mode))
     if (gmpADDRESS* self = gmpFindAddress(GM_ADR_BURST, 0)) gmNet().gmnUnregisterMsg(self);
   g_enabled = 0;
   g_ready = 0;
@@ -458,7 +458,7 @@ void _bmngUpdate(bmngDATA* d, scnSCENE* scene, float dt) {
       rec.car = d->target->address ? static_cast<int32_t>(d->target->address->number) : 0;
       if (carCAR_DATA* car = carOf(d->target)) rec.carHit = carBulletHitTest(car, &d->origin, &hit.point, nullptr);
       rec.pushFrom = d->origin;
-      if (gmGetGameMode() == GM_MODE_NET_SERVER) {
+      if (gmIsNetHost()) {
         uint8_t bytes[BMNG_NET_BURST_SIZE];
         bmngEncodeBurst(&rec, bytes);
         gmNet().gmnSend(-1, GM_NET_ID_BURST, bytes, BMNG_NET_BURST_SIZE, rec.carHit ? kNetSendSure : kNetSend);
@@ -531,8 +531,7 @@ int32_t bmngHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
       if (self) self->userData = 0;
       return 1;
     case GMP_TIMER:
-      if (d && !gmpIsGMPIdle() && gmGetGameMode() != GM_MODE_NET_CLIENT)
-        _bmngUpdate(d, gmGetScene(), gmpElapsedTime);
+      if (d && !gmpIsGMPIdle() && !gmIsNetClient()) _bmngUpdate(d, gmGetScene(), gmpElapsedTime);
       return 1;
     case GMP_INIT_APP:
       if (modOBJECT* root = modGetDBRoot()) {
@@ -555,7 +554,7 @@ int32_t bmngHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intp
       return 1;
     case GM_NET_BURST: {
       const gmnRECV_REC* rec = GM_NET_BURST.read(param);
-      if (!d || !rec || gmGetGameMode() != GM_MODE_NET_CLIENT) return 1;
+      if (!d || !rec || !gmIsNetClient()) return 1;
       scnSCENE* scene = gmGetScene();
       const BBOX* box = scene && scene->grid ? &scene->grid->cells.box : nullptr;
       bmngNET_BURST burst;

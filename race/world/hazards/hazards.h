@@ -170,9 +170,8 @@ constexpr int32_t RDCR_MAX_WHEELS = 8;
 constexpr float RDCR_NEAR_CAMERA = 60.0f;  // horizontal: posed, drawn and heard nearer
 
 // The class's messages, a departure (GM_ROADCAR_START) and a received
-// departure record (GM_NET_ROADCAR), are in game/gm_messages.h; the game
-// net id the record comes as.
-constexpr int32_t RDCR_NET_ID = 5;
+// departure record (GM_NET_ROADCAR), and the game net id the record comes as
+// (GM_NET_ID_ROADCAR), are in game/gm_messages.h.
 constexpr uint32_t RDCR_NET_SEND_FLAGS = 40;
 
 struct ProfileTrack;

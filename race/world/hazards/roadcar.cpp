@@ -104,11 +104,6 @@ r3dV posOf(const r3dM& m) { return {m.m[12], m.m[13], m.m[14]}; }
 
 float horizontal(const r3dV& a, const r3dV& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-bool networkRace() {
-  const int32_t mode = gmGetGameMode();
-  return mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
-}
-
 float uniform() { return static_cast<float>(r3dRand()) * R3D_RAND_SCALE; }
 
 void readScaled(const char* section, const char* key, float scale, float* out) {
@@ -331,7 +326,7 @@ void initApp() {
 }
 
 void onNetRecord(const gmnRECV_REC* rec) {
-  if (!rec || gmGetGameMode() != GM_MODE_NET_CLIENT) return;
+  if (!rec || !gmIsNetClient()) return;
   rdcDEPARTURE d{};
   if (roadcarDecodeDeparture(rec->payload, rec->size, gmNet().gmnPlayerIsHost(rec->player), &d))
     _rdcApplyDeparture(&d);
@@ -343,11 +338,11 @@ void raceRestart(rdcRECORD* r) {
     r->finished = 1;
     releaseSlot(r);
   }
-  if (networkRace()) _rdcSchedulerEnable();
+  if (gmIsNetRace()) _rdcSchedulerEnable();
 }
 
 void classStep() {
-  if (gmpIsGMPIdle() || gmGetGameMode() == GM_MODE_NET_CLIENT) return;
+  if (gmpIsGMPIdle() || gmIsNetClient()) return;
   _rdcSchedulerStep(gmpElapsedTime);
 }
 
@@ -397,7 +392,7 @@ int32_t _rdcLoadProfiles(const char* level) {
   g_forward = g_back = nullptr;
   g_level = level ? level : "";
   if (g_level.empty()) {
-    if (networkRace()) gmNet().gmnUnregisterMsg(nullptr);  // null: the class
+    if (gmIsNetRace()) gmNet().gmnUnregisterMsg(nullptr);  // null: the class
     return 1;
   }
   ProfileTrack** tracks[2] = {&g_forward, &g_back};
@@ -449,10 +444,10 @@ void _rdcSchedulerStep(float dt) {
   if (!slot) return;
   slot->ready = 0;
   rdcDEPARTURE d{slot->object->number, g_sched.direction, netAnimClockGet()};
-  if (gmGetGameMode() == GM_MODE_NET_SERVER) {
+  if (gmIsNetHost()) {
     uint8_t bytes[RDCR_DEPARTURE_SIZE];
     roadcarEncodeDeparture(&d, bytes);
-    gmNet().gmnSend(-1, RDCR_NET_ID, bytes, RDCR_DEPARTURE_SIZE, RDCR_NET_SEND_FLAGS);
+    gmNet().gmnSend(-1, GM_NET_ID_ROADCAR, bytes, RDCR_DEPARTURE_SIZE, RDCR_NET_SEND_FLAGS);
   }
   _rdcApplyDeparture(&d);
   g_sched.elapsed = 0.0f;
@@ -657,8 +652,8 @@ int32_t roadcarHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, i
       case GMP_INIT_MAP: {
         const gmMAPRECORD* map = GMP_INIT_MAP.read(param);
         const char* level = map && map->staticModel ? map->staticModel->name : "";
-        if (_rdcLoadProfiles(level) && networkRace())
-          gmNet().gmnRegisterMsg(RDCR_NET_ID, GM_NET_ROADCAR, nullptr);  // null: the class
+        if (_rdcLoadProfiles(level) && gmIsNetRace())
+          gmNet().gmnRegisterMsg(GM_NET_ID_ROADCAR, GM_NET_ROADCAR, nullptr);  // null: the class
         _rdcCollectZones();
         return 1;
       }
@@ -688,14 +683,14 @@ int32_t roadcarHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, i
       if (r) term(object, r);
       return 1;
     case GM_RACE_START:
-      if (!networkRace()) _rdcSchedulerEnable();
+      if (!gmIsNetRace()) _rdcSchedulerEnable();
       return 1;
     case GM_ROADCAR_START:
       if (r) _rdcStart(r, GM_ROADCAR_START.read(param));
       return 1;
     case GM_RACE_RESTART: raceRestart(r); return 1;
     case GM_NET_RACE_START:
-      if (networkRace()) _rdcSchedulerEnable();
+      if (gmIsNetRace()) _rdcSchedulerEnable();
       return 1;
     case GM_RELOAD_PARAMS: _rdcReadSettings(); return 1;
     case GM_FRAME_TICK2: return 1;

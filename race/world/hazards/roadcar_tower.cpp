@@ -36,8 +36,6 @@ constexpr float kAngleMax = 180.0f;
 
 // ---- internal functions ----------------------------------------------------
 
-bool client() { return gmGetGameMode() == GM_MODE_NET_CLIENT; }
-
 // Turns as the pose turns the tower.
 r3dV turnY(const r3dV& v, float degrees) {
   r3dM m;
@@ -124,7 +122,7 @@ void _rdcTowerInit(scnINSTANCE* object, rdcRECORD* r) {
   r3dMTransformDir(&offsetWorld, &t.offset, &object->invPlacement);
   r3dMTransformDir(&dirWorld, &t.direction, &object->invPlacement);
   t.limit = kLimit;
-  if (client()) return;
+  if (gmIsNetClient()) return;
   r3dV aim;
   towerFrame(object, t, &world, &aim);
   r3dBVOL acquire, keep;
@@ -140,9 +138,9 @@ void _rdcTowerFree(rdcRECORD* r) {
 void _rdcTowerUpdate(scnINSTANCE* object, rdcRECORD* r, float dt) {
   rdcTOWER& t = r->tower;
   if (!t.object) return;
-  if (!client()) {
+  if (!gmIsNetClient()) {
     if (!t.tracker) return;
-    if (gmGetGameMode() == GM_MODE_NET_SERVER) netAnimSetIdle(&r->net, 0);
+    if (gmIsNetHost()) netAnimSetIdle(&r->net, 0);
     r3dV pos, aim;
     towerFrame(object, t, &pos, &aim);
     r3dBVOL acquire, keep;
@@ -151,7 +149,7 @@ void _rdcTowerUpdate(scnINSTANCE* object, rdcRECORD* r, float dt) {
     const int32_t status = trkUpdate(t.tracker, 0, dt);
     const float vel = _rdcGetSettings()->towerVel;
     if (status == TRK_NO_CAR) {
-      if (gmGetGameMode() == GM_MODE_NET_SERVER) netAnimSetIdle(&r->net, 1);
+      if (gmIsNetHost()) netAnimSetIdle(&r->net, 1);
       return;
     }
     if (status == TRK_NO_TARGET) {

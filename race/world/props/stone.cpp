@@ -109,8 +109,7 @@ void knock(stoneRECORD* s) {
 }
 
 float drawDistance() {
-  int32_t quality = 1;
-  vekCfgGetIntIfPresent(VEKCFG_APP, "Video", "RenderQual", &quality);
+  const int32_t quality = vekCfgIntOr(VEKCFG_APP, "Video", "RenderQual", 1);
   return STONE_DRAW_DIST * (quality == kHighQuality ? STONE_DRAW_DIST_HIGH : 1.0f);
 }
 
@@ -118,7 +117,7 @@ int32_t timer(stoneRECORD* s) {
   if (gmpIsGMPIdle()) return 1;
   g_startCounter += gmpElapsedTime;
   if (g_startCounter < STONE_START_DELAY) return 1;
-  const bool host = s->replicated && gmGetGameMode() == GM_MODE_NET_SERVER;
+  const bool host = s->replicated && gmIsNetHost();
   if (host) s->restFlag = 0;
   _stoneStep(s, gmpElapsedTime);
   // An asleep stone's snapshot goes once, guaranteed, and then none.

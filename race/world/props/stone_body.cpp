@@ -321,7 +321,7 @@ void _stoneDerivative(stoneRECORD* s, float h, float out[STONE_STATE_SIZE]) {
   r3dV points[4], forces[4];
   int32_t n = 0;
   const int32_t mode = gmGetGameMode();
-  const bool net = mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
+  const bool net = gmIsNetMode(mode);
   if (s->wind && s->replicated && net) {
     s->windPhase += kWindRate * h;
     const r3dV at = V(s->windPhase, 0, 0);
@@ -556,7 +556,7 @@ int32_t _stoneInitBody(stoneRECORD* s) {
 
 void _stoneStepBody(stoneRECORD* s, float dt) {
   const int32_t mode = gmGetGameMode();
-  const bool net = mode == GM_MODE_NET_SERVER || mode == GM_MODE_NET_CLIENT;
+  const bool net = gmIsNetMode(mode);
   if (!net && !_stoneSeen(s)) return;
   // A seen stone in the wind never rests.
   if (!(s->wind && !net) && restDetect(s, dt)) return;
