@@ -140,7 +140,11 @@ void store(gmpDIALOG* d) {
     gmpADDRESS* pads = padOf(d, p);
     if (!kind || !pads) continue;
     gmrPLAYERINPUT in = _gmrReadPlayerInput(p);
-    in.kind = gmrEnumGetCurrent(kind);
+    // A kind shown as it was read stays as stored: a pad kind without a
+    // pad's name is shown as the keyboard, and a page left as it was writes
+    // nothing new.
+    const int32_t shown = gmrEnumGetCurrent(kind);
+    if (shown != drivenKind(in)) in.kind = shown;
     const int32_t value = gmrEnumGetValue(pads, gmrEnumGetCurrent(pads));
     INPDevice* dev = manager && value > 0 ? manager->GetDevice(_gmrPadIndex(value)) : nullptr;
     if (dev) {

@@ -54,8 +54,9 @@ TEST_F(ControlsPages, APadNotConnectedShowsNoneAndIsForgotten) {
 }
 
 // A player with a pad kind but no pad's name drives with the keyboard (the
-// kind's default is a pad kind): the page says so, its pad list takes no
-// focus, and leaving stores the keyboard; a named pad keeps its kind.
+// kind's default is a pad kind): the page says so and its pad list takes no
+// focus; a named pad keeps its kind; leaving the page as it was keeps the
+// stored kind (the race reads a nameless pad kind as the keyboard).
 TEST_F(ControlsPages, APlayerWithoutAPadIsShownTheKeyboard) {
   const struct {
     int32_t kind;
@@ -70,7 +71,7 @@ TEST_F(ControlsPages, APlayerWithoutAPadIsShownTheKeyboard) {
     EXPECT_EQ(gmrEnumGetCurrent(item(GM_CLASS_ENUM, UI_OPT_CONTROL_KIND)), c.shown);
     EXPECT_EQ(focusable(GM_CLASS_ENUM, UI_OPT_CONTROL_PAD), c.shown != 0);
     gmpPopDialog(screen, 1, 1, 0);
-    EXPECT_EQ(inputInt("KbdJoy1"), c.shown);
+    EXPECT_EQ(inputInt("KbdJoy1"), c.kind);
   }
 }
 
