@@ -201,6 +201,12 @@ struct gmNETIDENTRY {
 #define GM_NET_ID_ROW(name, id, sender) {static_cast<int32_t>(id), sender, #name},
 inline constexpr gmNETIDENTRY GM_NET_IDS[] = {GM_NET_ID_ENTRIES(GM_NET_ID_ROW)};
 #undef GM_NET_ID_ROW
+// The highest id of the block.
+inline constexpr int32_t GM_NET_HIGHEST_ID = [] {
+  int32_t most = 0;
+  for (const gmNETIDENTRY& e : GM_NET_IDS) most = e.id > most ? e.id : most;
+  return most;
+}();
 
 // ---- Messages: the race and the world ------------------------------------------
 

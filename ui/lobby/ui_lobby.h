@@ -38,14 +38,14 @@ constexpr int32_t GM_RACENET_MIN_PLAYERS = 2;
 constexpr int32_t GM_RACENET_NAME_SIZE = 16;   // the NAME item and the record's name
 constexpr int32_t GM_RACENET_NAME_CHARS = 10;  // characters kept of a lobby name
 constexpr int32_t GM_RACENET_PROFILE_NAME_CHARS = 15;
-constexpr uint32_t GM_RACENET_BLOCK_SIZE = 512;                // capacity of each data block
-constexpr int32_t GM_RACENET_CAR_TYPES = 3;                    // car types 0..2
-constexpr int32_t GM_RACENET_LEVEL_MAX = 3;                    // upgrade levels and skins 0..3
-constexpr int32_t GM_RACENET_COLOURS = 10;                     // colour indices 0..9
-constexpr int32_t GM_RACENET_TRACKS = 10;                      // tracks 0..9
-constexpr int32_t GM_RACENET_LAPS_MAX = 7;                     // lap counts 0..7
-constexpr int32_t GM_RACENET_BPS_MAX = GM_NET_BPS_LEVELS - 1;  // bandwidth levels 0..4
-constexpr int32_t GM_RACENET_TIMED_ID_MAX = 18;                // timed messages go by ids 0..18
+constexpr uint32_t GM_RACENET_BLOCK_SIZE = 512;                 // capacity of each data block
+constexpr int32_t GM_RACENET_CAR_TYPES = 3;                     // car types 0..2
+constexpr int32_t GM_RACENET_LEVEL_MAX = 3;                     // upgrade levels and skins 0..3
+constexpr int32_t GM_RACENET_COLOURS = 10;                      // colour indices 0..9
+constexpr int32_t GM_RACENET_TRACKS = 10;                       // tracks 0..9
+constexpr int32_t GM_RACENET_LAPS_MAX = 7;                      // lap counts 0..7
+constexpr int32_t GM_RACENET_BPS_MAX = GM_NET_BPS_LEVELS - 1;   // bandwidth levels 0..4
+constexpr int32_t GM_RACENET_TIMED_ID_MAX = GM_NET_HIGHEST_ID;  // timed messages go by any net id
 constexpr const char* GM_RACENET_ENTRY = "NetEntry";
 
 // gmRaceNet_PLAYER::state
