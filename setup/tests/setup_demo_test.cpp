@@ -202,7 +202,8 @@ TEST_F(SetupDemo, EveryJobWithAndWithoutADisplayChangesOnlyWhatTheUserAsked) {
     EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
     if (job.configChanges == "new config.gm\n") EXPECT_EQ(readText(config_ + "/" GM_CONFIG_GM), typed450);
     if (std::string(job.option) == "-help") {
-      for (int i = 0; i < 100 && !fs::exists(root_ + "/opened.txt"); ++i)
+      // The opener's shell makes the file before it writes the page's name.
+      for (int i = 0; i < 100 && readText(root_ + "/opened.txt").empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       EXPECT_EQ(readText(root_ + "/opened.txt"), program_ + "/" SETUP_DOCS_FILE);
     }
