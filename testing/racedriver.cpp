@@ -34,6 +34,10 @@ constexpr float kDeadBand = 0.06f;           // radians of heading error left al
 constexpr float kTurnLead = 8.0f;            // frames of the present turn the error looks ahead
 constexpr float kStuckSpeed = 0.25f;
 constexpr int32_t kStuckFrames = 60, kReverseFrames = 40;
+// A car that backing up has not moved this far in this long is pinned (kicked
+// into a corner of the wall, say): the driver presses the reset key, as a
+// player does, and the car goes back to the road.
+constexpr float kPinnedMetres = 1.5f, kPinnedSeconds = 10.0f;
 constexpr int32_t kCloseDelay = 50;  // frames after the map went away
 
 RaceDriver* g_driver = nullptr;
@@ -159,10 +163,11 @@ std::string RaceDriver::Describe() const {
   char text[256];
   const raceCAR_INFO* e = player_ ? raceFindEntry(player_) : nullptr;
   std::snprintf(text, sizeof text,
-                "frame %d pos (%.2f %.2f %.2f) speed %.2f chain %.2f/%.2f next %d lap %d state %d passed %zu",
+                "frame %d pos (%.2f %.2f %.2f) speed %.2f chain %.2f/%.2f next %d lap %d state %d passed %zu resets %d",
                 static_cast<int>(frames_), double(pos_.x), double(pos_.y), double(pos_.z), double(speed_),
                 double(chainPos_), double(chain_.lap), e ? static_cast<int>(e->nextCheckpoint) : -1,
-                e ? static_cast<int>(e->lap) : -1, e ? static_cast<int>(e->state) : -1, passed_.size());
+                e ? static_cast<int>(e->lap) : -1, e ? static_cast<int>(e->state) : -1, passed_.size(),
+                static_cast<int>(resets_));
   return text;
 }
 
@@ -221,7 +226,21 @@ void RaceDriver::Drive(inp8Script& keyboard, carCAR_DATA* car) {
   pos_ = rowOf(player_->placement, 3);
   speed_ = flatLength(car->body.velocity);
   if (!racing) {
+    for (int32_t scan : {INP8_SC_UP, INP8_SC_DOWN, INP8_SC_LEFT, INP8_SC_RIGHT, INP8_SC_R}) Hold(keyboard, scan, false);
+    return;
+  }
+  // The reset key is pressed for one frame and let go the next.
+  Hold(keyboard, INP8_SC_R, false);
+  const r3dV moved{pos_.x - anchor_.x, 0.0f, pos_.z - anchor_.z};
+  if (flatLength(moved) > kPinnedMetres) {
+    anchor_ = pos_;
+    pinned_ = 0;
+  } else if (static_cast<float>(++pinned_) * step_ > kPinnedSeconds) {
+    pinned_ = 0;
+    reverse_ = slow_ = 0;
+    ++resets_;
     for (int32_t scan : {INP8_SC_UP, INP8_SC_DOWN, INP8_SC_LEFT, INP8_SC_RIGHT}) Hold(keyboard, scan, false);
+    Hold(keyboard, INP8_SC_R, true);
     return;
   }
   const r3dV forward = rowOf(player_->placement, 2);

@@ -66,6 +66,8 @@ class RaceDriver {
   // Frames the finish screen has stood on top (0 before it opened).
   int32_t finishShown() const { return finishShown_; }
   bool gaveUp() const { return gaveUp_; }
+  // Times the driver pressed the reset key for a pinned car.
+  int32_t resets() const { return resets_; }
   float simTime() const { return static_cast<float>(frames_) * step_; }
   // One line of what the driver saw last, for a failure's message.
   std::string Describe() const;
@@ -119,6 +121,10 @@ class RaceDriver {
   // Recovery when the car is stuck: frames still to back up, frames slow.
   int32_t reverse_ = 0;
   int32_t slow_ = 0;
+  // Where the car last stood kPinnedMetres from the one before, frames since.
+  r3dV anchor_{0, 0, 0};
+  int32_t pinned_ = 0;
+  int32_t resets_ = 0;
   r3dV pos_{0, 0, 0};
   float speed_ = 0;
   float chainPos_ = 0;

@@ -529,6 +529,7 @@ void Machine::Report(const char* phase, const drovak::testing::GameRun* run) {
                int(gmRaceNet_GetNumPlayers()), players.c_str(), unsigned(serial), named.c_str(), double(maxRise_));
   std::fprintf(f, "players_left=%d\nclosed=%s\nended_reason=%d\nfailure=%s\n", int(lobbyLeftCount()),
                closedWhy_.c_str(), int(lobbyTermReason()), failure_.c_str());
+  std::fprintf(f, "resets=%d\n", driver_ ? int(driver_->resets()) : 0);
   std::fprintf(f, "cars=%zu\n", cars_.size());
   for (const CarSeen& c : cars_)
     std::fprintf(f, "car%d=%d %d %d %d %.3f\n", int(c.number), int(c.state), int(c.finishPlace), int(c.lap),

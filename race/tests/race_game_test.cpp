@@ -213,3 +213,41 @@ TEST_P(RaceGame, ThePlayerDrivesEveryCheckpointAgainstTwoOpponentsOnTheirPaths) 
 
 INSTANTIATE_TEST_SUITE_P(DemoMaps, RaceGame, ::testing::Values(DEMO_MAP_BEACH, DEMO_MAP_TEST, DEMO_MAP_SEA),
                          mapName);
+
+// A car wedged where backing up cannot free it (kicked against the beach's
+// wall, say) stays there until the player presses the reset key: the test
+// holds the player's car still a while after the start, and the driver, as a
+// player, puts it back on the road with the key and still finishes.
+TEST(RaceGamePinned, APinnedCarIsPutBackOnTheRoadWithTheResetKeyAndFinishes) {
+  const demoRACE_MAP& map = demoRaceMap(DEMO_MAP_BEACH);
+  gmSetCurTrack(map.track);
+  gmSetGameMode(GM_MODE_DIRECT);
+  RaceDriver driver(kGiveUp, kStep);
+  constexpr int32_t kPinAfter = 150;     // frames of racing before the car is held
+  constexpr int32_t kPinAtMost = 1500;   // frames: thirty seconds
+  int32_t racingFrames = 0, pinnedFrames = 0;
+  bool pinned = false;
+  carSTATE_VEC held{};
+  const drovak::testing::GameRigOptions options{"racegame_pinned", map.db, kStepMs, 5,
+                                                drovak::testing::GameRenderer::kRecording, ""};
+  const drovak::testing::GameRun run = drovak::testing::runGame(options, [&](inp8Script& keyboard) {
+    driver.Frame(keyboard);
+    carCAR_DATA* car = driver.playerCar() ? carOf(driver.playerCar()) : nullptr;
+    if (!car || driver.events().empty() || driver.resets() > 0) return;
+    if (++racingFrames == kPinAfter) {
+      carGetState(car, &held);
+      pinned = true;
+    }
+    if (pinned && pinnedFrames++ < kPinAtMost) carSetState(car, &held);
+  });
+  const std::string where = driver.Describe() + "\n" + run.log;
+  EXPECT_EQ(run.rc, 0);
+  ASSERT_TRUE(pinned) << where;
+  ASSERT_FALSE(driver.gaveUp()) << where;
+  EXPECT_EQ(driver.resets(), 1) << where;
+  // Held for the driver's whole wait, not let go by the test first.
+  EXPECT_LT(pinnedFrames, kPinAtMost) << where;
+  ASSERT_FALSE(driver.events().empty());
+  EXPECT_EQ(driver.events().back().state, RACE_FINISHED) << where;
+  EXPECT_TRUE(driver.mapClosed()) << where;
+}
