@@ -162,12 +162,12 @@ bool RaceDriver::LastLapFromHere() {
 std::string RaceDriver::Describe() const {
   char text[256];
   const raceCAR_INFO* e = player_ ? raceFindEntry(player_) : nullptr;
-  std::snprintf(text, sizeof text,
-                "frame %d pos (%.2f %.2f %.2f) speed %.2f chain %.2f/%.2f next %d lap %d state %d passed %zu resets %d",
-                static_cast<int>(frames_), double(pos_.x), double(pos_.y), double(pos_.z), double(speed_),
-                double(chainPos_), double(chain_.lap), e ? static_cast<int>(e->nextCheckpoint) : -1,
-                e ? static_cast<int>(e->lap) : -1, e ? static_cast<int>(e->state) : -1, passed_.size(),
-                static_cast<int>(resets_));
+  std::snprintf(
+      text, sizeof text,
+      "frame %d pos (%.2f %.2f %.2f) speed %.2f chain %.2f/%.2f next %d lap %d state %d passed %zu resets %d",
+      static_cast<int>(frames_), double(pos_.x), double(pos_.y), double(pos_.z), double(speed_), double(chainPos_),
+      double(chain_.lap), e ? static_cast<int>(e->nextCheckpoint) : -1, e ? static_cast<int>(e->lap) : -1,
+      e ? static_cast<int>(e->state) : -1, passed_.size(), static_cast<int>(resets_));
   return text;
 }
 
@@ -226,7 +226,8 @@ void RaceDriver::Drive(inp8Script& keyboard, carCAR_DATA* car) {
   pos_ = rowOf(player_->placement, 3);
   speed_ = flatLength(car->body.velocity);
   if (!racing) {
-    for (int32_t scan : {INP8_SC_UP, INP8_SC_DOWN, INP8_SC_LEFT, INP8_SC_RIGHT, INP8_SC_R}) Hold(keyboard, scan, false);
+    for (int32_t scan : {INP8_SC_UP, INP8_SC_DOWN, INP8_SC_LEFT, INP8_SC_RIGHT, INP8_SC_R})
+      Hold(keyboard, scan, false);
     return;
   }
   // The reset key is pressed for one frame and let go the next.

@@ -223,13 +223,13 @@ TEST(RaceGamePinned, APinnedCarIsPutBackOnTheRoadWithTheResetKeyAndFinishes) {
   gmSetCurTrack(map.track);
   gmSetGameMode(GM_MODE_DIRECT);
   RaceDriver driver(kGiveUp, kStep);
-  constexpr int32_t kPinAfter = 150;     // frames of racing before the car is held
-  constexpr int32_t kPinAtMost = 1500;   // frames: thirty seconds
+  constexpr int32_t kPinAfter = 150;    // frames of racing before the car is held
+  constexpr int32_t kPinAtMost = 1500;  // frames: thirty seconds
   int32_t racingFrames = 0, pinnedFrames = 0;
   bool pinned = false;
   carSTATE_VEC held{};
-  const drovak::testing::GameRigOptions options{"racegame_pinned", map.db, kStepMs, 5,
-                                                drovak::testing::GameRenderer::kRecording, ""};
+  const drovak::testing::GameRigOptions options{
+      "racegame_pinned", map.db, kStepMs, 5, drovak::testing::GameRenderer::kRecording, ""};
   const drovak::testing::GameRun run = drovak::testing::runGame(options, [&](inp8Script& keyboard) {
     driver.Frame(keyboard);
     carCAR_DATA* car = driver.playerCar() ? carOf(driver.playerCar()) : nullptr;
