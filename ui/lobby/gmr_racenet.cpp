@@ -288,6 +288,15 @@ int32_t gmRaceNet_TermLocalPlayer(gmPLAYER* profile) {
   return done;
 }
 
+// The lobby's own steps go through the network table, as the race's screens
+// reached them before, so that their tests still watch each step there.
+void gmRaceNet_LeaveSession() {
+  const bool hosted = gmIsNetHost();
+  gmNet().gmRaceNet_TermLocalPlayer(gmPlayerGetCurrent());
+  if (hosted) gmNet().gmRaceNet_SaveSettings();
+  gmNet().gmnSessionEnd();
+}
+
 void gmRaceNet_ResetPlayerList() {
   if (lobby().state.count > 1) lobby().state.count = 1;
   for (int32_t i = 1; i < GM_RACENET_MAX_PLAYERS; ++i) {
