@@ -531,7 +531,7 @@ int32_t carNetRememberContact(carNET_BLOCK* block, uint32_t classId, int32_t num
 void carNetInstall() {
   gmNETSERVICES table{};
   table.version = GM_NET_VERSION;
-#define CAR_NET_ENTRY(result, name, parameters) table.name = name;
+#define CAR_NET_ENTRY(result, name, parameters, standIn) table.name = name;
   GM_NET_CAR_ENTRIES(CAR_NET_ENTRY)
 #undef CAR_NET_ENTRY
   gmInstallNet(&table);

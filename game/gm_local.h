@@ -203,8 +203,6 @@ int32_t gmIdleSystemProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, 
 // The input layer's device properties (gm_input.cpp).
 void gmInputSetProperty(int32_t property, intptr_t value);  // InputDeviceManager::SetProperty
 constexpr int32_t GM_INPUT_EXCLUSIVE = 11;
-// The race services in use (gmSetRaceServices): every entry is set.
-const gmRACESERVICES& _gmRace();
 
 // The scene object of an instance address (a live address with GMPA_INSTANCE
 // whose user data is a scene object), else null.

@@ -19,8 +19,9 @@ int32_t noLobbyPlayer(int32_t, gmRaceNet_PLAYER* out) {
   if (out) *out = gmRaceNet_PLAYER{};
   return 0;
 }
-int32_t noLobbyFlag(int32_t) { return 0; }
-void noLobbyTimed(uint32_t, int32_t) {}
+// No player is synced and no track is set.
+int32_t notInLobby(int32_t) { return 0; }
+int32_t noLobbyTimed(uint32_t, int32_t) { return 0; }
 int32_t noLobbyTerm(gmPLAYER*) { return 0; }
 
 // The game without the cars (its own tests): no car registers, sends or
@@ -45,41 +46,9 @@ int32_t noAnimProc(uint32_t, intptr_t, scnINSTANCE*, netANIMSTATE*) { return 1; 
 gmNETSERVICES netStandIns() {
   gmNETSERVICES table{};
   table.version = GM_NET_VERSION;
-#define GM_NET_OWN(result, name, parameters) table.name = name;
-  GM_NET_GAME_ENTRIES(GM_NET_OWN)
-#undef GM_NET_OWN
-  table.gmRaceNet_CreateDataBlocks = noLobbyBlocks;
-  table.gmRaceNet_FreeDataBlocks = noLobby;
-  table.gmRaceNet_GetWaitSync = noLobbyValue;
-  table.gmRaceNet_SetWaitSync = noLobbySet;
-  table.gmRaceNet_GetNumPlayers = noLobbyValue;
-  table.gmRaceNet_GetPlayer = noLobbyPlayer;
-  table.gmRaceNet_IsPlayerSynced = noLobbyFlag;
-  table.gmRaceNet_SetLocalSynced = noLobbySet;
-  table.gmRaceNet_SendTimedToAll = noLobbyTimed;
-  table.gmRaceNet_GetBpsLevel = noLobbyValue;
-  table.gmRaceNet_GetMapCode = noLobbyValue;
-  table.gmRaceNet_SetMapCode = noLobbySet;
-  table.gmRaceNet_TermLocalPlayer = noLobbyTerm;
-  table.gmRaceNet_SaveSettings = noLobby;
-  table.carNetRegister = noCar;
-  table.carNetUnregister = noCar;
-  table.carNetPlayerAddress = noCarOfRecord;
-  table.carNetSenderId = noCarOfSender;
-  table.carNetReceiveState = noCarMessage;
-  table.carNetReceiveImpulse = noCarMessage;
-  table.carNetReceiveSync = noCarMessage;
-  table.carNetSendBestLap = noCar;
-  table.carNetSendImpulse = noCarImpulse;
-  table.carNetSendState = noCarStep;
-  table.carNetRemoteStep = noCarStep;
-  table.carNetAgePartners = noCarStep;
-  table.carNetStateRate = noCarRate;
-  table.netAnimGetState = noAnimState;
-  table.netAnimGetDesc = noAnimDesc;
-  table.netAnimInit = noAnimInit;
-  table.netAnimIsActive = noAnimActive;
-  table.netAnimProc = noAnimProc;
+#define GM_NET_DEFAULT(result, name, parameters, standIn) table.name = standIn;
+  GM_NET_ENTRIES(GM_NET_DEFAULT)
+#undef GM_NET_DEFAULT
   return table;
 }
 
@@ -103,7 +72,7 @@ int32_t gmInstallNet(const gmNETSERVICES* services) {
              static_cast<unsigned>(GM_NET_VERSION));
     return 0;
   }
-#define GM_NET_TAKE(result, name, parameters) \
+#define GM_NET_TAKE(result, name, parameters, standIn) \
   if (services->name) table.name = services->name;
   GM_NET_ENTRIES(GM_NET_TAKE)
 #undef GM_NET_TAKE

@@ -4,6 +4,7 @@
 #include "game/gm_local.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 // ---- internal functions ----------------------------------------------------
 
@@ -140,10 +141,50 @@ gmCARSERVICES carStandIns() {
   return table;
 }
 
-#undef GM_TABLE_DEFAULT
-
 gmCARSERVICES& cars() {
   static gmCARSERVICES table = carStandIns();
+  return table;
+}
+
+// The game without the race module: a map without a race.
+void noStatPacket(const gmSERVERITEM*) {}
+int32_t raceTableBuilt() { return 1; }
+void noClockChange() {}
+void noClockStep(float) {}
+int32_t noCarInfo(scnINSTANCE*, int32_t*, float*, float*, float*, int32_t*) { return 0; }
+void noCarLap(scnINSTANCE*, int32_t) {}
+float noCarSpeed(scnINSTANCE*) { return 0.0f; }
+int32_t noGates() { return 0; }
+int32_t noGate(int32_t, r3dV*, r3dV*) { return 0; }
+int32_t noLastGate(scnINSTANCE*) { return -1; }
+void noResetFlag(scnINSTANCE*) {}
+int32_t noCarGap(scnINSTANCE*, float*) { return 0; }
+int32_t noCarTexts(scnINSTANCE*, int32_t, int32_t) { return 0; }
+float noClock() { return 0.0f; }
+void noCarInfoPack(scnINSTANCE*, uint8_t* info) {
+  if (!info) return;
+  info[0] = info[1] = 0;
+  info[2] &= 0xC0;
+}
+int32_t noCarInfoApply(scnINSTANCE*, const uint8_t*) { return 0; }
+int32_t noNetBestLap(scnINSTANCE*, float) { return 0; }
+int32_t bareMoney(double amount, char* buffer, int32_t size) {
+  if (!buffer || size < 1) return 0;
+  const int n = std::snprintf(buffer, static_cast<size_t>(size), "%.0f", amount);
+  return n >= 0 && n < size ? 1 : 0;
+}
+
+gmRACESERVICES raceStandIns() {
+  gmRACESERVICES table{};
+  table.version = GM_RACE_VERSION;
+  GM_RACE_ENTRIES(GM_TABLE_DEFAULT)
+  return table;
+}
+
+#undef GM_TABLE_DEFAULT
+
+gmRACESERVICES& race() {
+  static gmRACESERVICES table = raceStandIns();
   return table;
 }
 
@@ -199,5 +240,18 @@ int32_t gmInstallCars(const gmCARSERVICES* services) {
 }
 
 const gmCARSERVICES& gmCars() { return cars(); }
+
+int32_t gmInstallRace(const gmRACESERVICES* services) {
+  gmRACESERVICES& table = race();
+  if (!services) {
+    table = raceStandIns();
+    return 1;
+  }
+  if (!sameVersion("gmInstallRace", services->version, GM_RACE_VERSION)) return 0;
+  GM_RACE_ENTRIES(GM_TAKE)
+  return 1;
+}
+
+const gmRACESERVICES& gmRace() { return race(); }
 
 #undef GM_TAKE

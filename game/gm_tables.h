@@ -2,14 +2,17 @@
 // in the layers above them, the interface (the screens, controls, console,
 // desktop, messages panel, cockpit, finish screen and car texts), the race's
 // world (animated level objects, face cache, world-object collisions,
-// bursts, water) and the cars' opponents (reset zones, AI emulation).
-// Callers go through these tables and never name a higher layer's function;
-// the program's installer puts in the entries of the modules above
-// (apps/drovak), every entry of every table, which its test checks. Each
-// table's entries are listed once (GM_*_ENTRIES below). An entry's default
-// answers as the game does without the layer above, for the programs that
-// do not build it (the game's and the cars' own tests). The network game
-// has a table of its own (gm_nettable.h).
+// bursts, water), the cars' opponents (reset zones, AI emulation) and the
+// race (its clock, statistics, entries and gates). Callers go through these
+// tables and never name a higher layer's function; the program's installer
+// has each module above put in its own entries (apps/drovak), every entry of
+// every table, which its test checks. Each table's entries are listed once
+// (GM_*_ENTRIES below), in one shape: the list, gmInstall<Table> and the
+// accessor gm<Table>(). An entry's default answers as the game does without
+// the layer above, for the programs that do not build it (the game's and the
+// cars' own tests). The network game has a table of its own in the same
+// shape (gm_nettable.h); the engine's calls into the game are the engine's
+// services (engine/svc/svc.h).
 // Depends on the message framework's records; the other records are only
 // pointed at.
 // Errors: an entry reports as its module does; installing a table of
@@ -26,6 +29,7 @@
 
 struct cdtRESULT;
 struct fontFONT;
+struct gmSERVERITEM;
 struct modOBJECT;
 struct r2dRECT;
 struct raceCAR_INFO;
@@ -232,8 +236,70 @@ struct gmCARSERVICES {
   uint32_t version;  // GM_CARS_VERSION
   GM_CARS_ENTRIES(GM_TABLE_FIELD)
 };
-#undef GM_TABLE_FIELD
 
 // As gmInstallUI.
 int32_t gmInstallCars(const gmCARSERVICES* services);
 const gmCARSERVICES& gmCars();
+
+// ---- race ------------------------------------------------------------------
+
+constexpr uint32_t GM_RACE_VERSION = 1;
+
+// The race module lends 'GSYS', the scene script player and the cars its
+// answers through this table (raceInstall, and the scenery's countdown);
+// 'RACE' itself is the race's class procedure (gmSetClassProc). As the
+// interface's list; a default is the game's answer for a map without a
+// race: a race clock that does not run, no countdown sound, a car without a
+// race entry, money without a currency sign.
+// clang-format off
+#define GM_RACE_ENTRIES(X)                                                                                        \
+  /* A statistics item of the packet server (603 to 'RACE'), as it arrived: the race checks its sender and      \
+     reads it. The race table built again (gmRaceInitTable). */                                                 \
+  X(void, setStatPacket, (const gmSERVERITEM* item), noStatPacket)                                                \
+  X(int32_t, initTable, (), raceTableBuilt)                                                                       \
+  /* The race clock, driven by 'GSYS' 0, and the scene scripts' countdown (Show3). */                           \
+  X(int32_t, clockStart, (), raceTableBuilt)                                                                      \
+  X(void, clockStop, (), noClockChange)                                                                           \
+  X(void, clockReset, (), noClockChange)                                                                          \
+  X(void, clockReceive, (const gmSERVERITEM* item), noStatPacket)                                                 \
+  X(void, clockUpdate, (float step), noClockStep)                                                                 \
+  X(void, countdownSound, (), noClockChange)                                                                      \
+  /* The cars' questions on a car's race entry (ghost recording, shortcuts, results): outputs may be null; 0   \
+     for a car without an entry; the entry's lap set (its progress recomputed), its average speed in km/h.     \
+     Money as the player reads it (the user's currency, groups of three) into size bytes: 1, or 0 when it     \
+     does not fit; without the race the bare number. */                                                        \
+  X(int32_t, carInfo,                                                                                             \
+    (scnINSTANCE* car, int32_t* place, float* raceDistance, float* lapTime, float* bestLap, int32_t* lap),       \
+    noCarInfo)                                                                                                    \
+  X(void, setCarLap, (scnINSTANCE* car, int32_t lap), noCarLap)                                                   \
+  X(float, carAvgSpeedKmh, (scnINSTANCE* car), noCarSpeed)                                                        \
+  X(int32_t, formatMoney, (double amount, char* buffer, int32_t size), bareMoney)                                 \
+  /* The cars' resets: the map's checkpoint gates (0 without valid checkpoints), gate i's position and the      \
+     offset of its first direction point (1, or 0 for a bad index), the last gate a car passed (-1 when it is   \
+     not racing), its entry marked as reset, its gap in seconds to local player 0 (0 without an entry),         \
+     whether race texts are posted for it, and the network race clock in seconds. */                            \
+  X(int32_t, gateCount, (), noGates)                                                                              \
+  X(int32_t, gate, (int32_t index, r3dV* position, r3dV* toward), noGate)                                         \
+  X(int32_t, lastGate, (scnINSTANCE* car), noLastGate)                                                            \
+  X(void, setResetFlag, (scnINSTANCE* car), noResetFlag)                                                          \
+  X(int32_t, carGap, (scnINSTANCE* car, float* gap), noCarGap)                                                    \
+  X(int32_t, carMsgShown, (scnINSTANCE* car, int32_t forAI, int32_t forPlayer), noCarTexts)                       \
+  X(float, clock, (), noClock)                                                                                    \
+  /* The cars' network states: the race information of a car's entry written into the GM_RACE_NET_INFO bytes  \
+     of its outgoing state (bits 6-7 of the last byte left as they are), and on the host a remote car's         \
+     received ones taken into its entry (1, or 0 when refused); a network car's best lap from its player into  \
+     its entry (1, or 0 without an entry). */                                                                   \
+  X(void, netPackCarInfo, (scnINSTANCE* car, uint8_t* info), noCarInfoPack)                                       \
+  X(int32_t, netApplyCarInfo, (scnINSTANCE* car, const uint8_t* info), noCarInfoApply)                            \
+  X(int32_t, setBestLap, (scnINSTANCE* car, float time), noNetBestLap)
+// clang-format on
+
+struct gmRACESERVICES {
+  uint32_t version;  // GM_RACE_VERSION
+  GM_RACE_ENTRIES(GM_TABLE_FIELD)
+};
+#undef GM_TABLE_FIELD
+
+// As gmInstallUI.
+int32_t gmInstallRace(const gmRACESERVICES* services);
+const gmRACESERVICES& gmRace();

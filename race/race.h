@@ -17,8 +17,8 @@
 
 #include <cstdint>
 
-// Hands the handler of 'RACE' and the race services to the game manager
-// (before the start-up).
+// Hands the handler of 'RACE', the race services and the replication's
+// entries of the network table to the game manager (before the start-up).
 void raceInstall();
 
 struct carSETUP;
@@ -498,8 +498,8 @@ int32_t netAnimSetClass(const netANIMCODEC* codec);
 void netAnimClearClass(uint32_t classId);
 const netANIMCODEC* netAnimGetClass(uint32_t classId);
 
-// The network table's entries (the program's installer puts them in), and
-// the calls of the classes.
+// The network table's entries (raceInstall puts them in), and the calls of
+// the classes.
 netANIMSTATE* netAnimGetState(scnINSTANCE* object);  // null: not replicated now
 void netAnimGetDesc(scnINSTANCE* object, netANIMDESC* out);
 int32_t netAnimInit(scnINSTANCE* object, netANIMSTATE* state, const netANIMDESC* desc);

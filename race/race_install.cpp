@@ -1,10 +1,12 @@
 // The race's handler of the race address 'RACE' 0, installed in the game's
-// class table, and the race's entries of the game's race table: a race
-// message reaches the race's parts here and the game's share after them
-// (gmRaceDefProc). The handler reads each map's checkpoints and car markers,
-// sets the map up for the race, builds the race table, runs the referee
-// every frame and the finish script at a car's last lap.
-// Depends on the game manager's class and race tables and the race's parts.
+// class table, the race's entries of the game's race table and the
+// replication's of the network table: a race message reaches the race's
+// parts here and the game's share after them (gmRaceDefProc). The handler
+// reads each map's checkpoints and car markers, sets the map up for the
+// race, builds the race table, runs the referee every frame and the finish
+// script at a car's last lap.
+// Depends on the game manager's class, race and network tables and the
+// race's parts.
 #include "race/race_local.h"
 
 #include "core/messages/gmp.h"
@@ -74,6 +76,15 @@ int32_t raceProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtrIn
 void raceInstall() {
   gmSetClassProc(GM_ADR_RACE, raceProc);
   gmRACESERVICES services{};
+  services.version = GM_RACE_VERSION;
   _raceTrackServices(services);
-  gmSetRaceServices(services);
+  gmInstallRace(&services);
+  // The replication's group of the network table, each entry the function
+  // of its name.
+  gmNETSERVICES net{};
+  net.version = GM_NET_VERSION;
+#define RACE_NET_ENTRY(result, name, parameters, standIn) net.name = name;
+  GM_NET_WORLD_ENTRIES(RACE_NET_ENTRY)
+#undef RACE_NET_ENTRY
+  gmInstallNet(&net);
 }

@@ -82,7 +82,9 @@ bool GnetFake::install() {
     if (g_fake) ++g_fake->connectCancels;
   };
   t.gmRaceNet_SendTimedToAll = [](uint32_t id, int32_t baseMs) {
-    if (g_fake) g_fake->timed.push_back({id, baseMs});
+    if (!g_fake) return 0;
+    g_fake->timed.push_back({id, baseMs});
+    return 1;
   };
   t.gmRaceNet_TermLocalPlayer = [](gmPLAYER*) { return g_fake ? ++g_fake->termLocals : 0; };
   t.gmRaceNet_SaveSettings = [] {

@@ -26,9 +26,10 @@ bool LobbyFake::install() {
   };
   t.gmRaceNet_GetMapCode = [] { return g_fake ? g_fake->mapCode : 0; };
   t.gmRaceNet_SetMapCode = [](int32_t track) {
-    if (!g_fake) return;
+    if (!g_fake) return 0;
     g_fake->mapCode = track;
     g_fake->mapCodeSets.push_back(track);
+    return 1;
   };
   g_fake = this;
   installed_ = gmInstallNet(&t) == 1;

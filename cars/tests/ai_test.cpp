@@ -121,8 +121,9 @@ class CarAI : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     gmRACESERVICES race{};
+    race.version = GM_RACE_VERSION;
     race.carInfo = fakeCarInfo;
-    gmSetRaceServices(race);
+    gmInstallRace(&race);
   }
   void SetUp() override {
     ASSERT_TRUE(framework.start({.parts = drovak::testing::Parts::kFramework, .reports = Channels::kVekErrors}));

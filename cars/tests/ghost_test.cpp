@@ -40,9 +40,10 @@ class GhostLap : public SceneTest, public ::testing::WithParamInterface<uint32_t
   void SetUp() override {
     SceneTest::SetUp();
     gmRACESERVICES race{};
+    race.version = GM_RACE_VERSION;
     race.carInfo = carInfo;
     race.setCarLap = [](scnINSTANCE*, int32_t) { g_setLaps++; };
-    gmSetRaceServices(race);
+    gmInstallRace(&race);
     g_setLaps = 0;
   }
   void TearDown() override {

@@ -80,8 +80,9 @@ bool setUp() {
   const std::vector<uint8_t> table = StrTabWriter::build(0x10000, "English", 7, 3, texts);
   vekCurTable = _vekLoadTableMemory(table.data(), table.size());
   gmRACESERVICES race{};
+  race.version = GM_RACE_VERSION;
   race.formatMoney = bareMoney;
-  gmSetRaceServices(race);
+  gmInstallRace(&race);
   g_face = drovak::testing::facePicture(0x7F);
   VEKCommandLine line;
   line.Parse(("-dev -ini " + g_config).c_str());

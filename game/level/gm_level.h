@@ -121,59 +121,6 @@ int32_t gmfVerifyRace();
 // packet. 1 for a message of 'RACE', else 0.
 int32_t gmRaceDefProc(uint32_t message, gmpADDRESS* sender, intptr_t param, intptr_t userData, gmpADDRESS* self);
 
-// The race module lends 'GSYS', the scene script player and the cars its
-// services through this table, once, before the start-up (from the
-// program's installer). An entry left null keeps the game's own answer for
-// a map without a race: a race clock that does not run, no countdown sound,
-// a car without a race entry, money without a currency sign.
-struct gmRACESERVICES {
-  // A statistics item of the packet server (603 to 'RACE'), as it arrived:
-  // the race checks its sender and reads it.
-  void (*setStatPacket)(const gmSERVERITEM* item);
-  int32_t (*initTable)();  // the race table built again (gmRaceInitTable)
-  // The race clock, driven by 'GSYS' 0.
-  int32_t (*clockStart)();
-  void (*clockStop)();
-  void (*clockReset)();
-  void (*clockReceive)(const gmSERVERITEM* item);
-  void (*clockUpdate)(float step);
-  // The scene scripts' countdown (Show3).
-  void (*countdownSound)();
-  // The cars' questions on a car's race entry (ghost recording, shortcuts,
-  // results): outputs may be null; 0 for a car without an entry.
-  int32_t (*carInfo)(scnINSTANCE* car, int32_t* place, float* raceDistance, float* lapTime, float* bestLap,
-                     int32_t* lap);
-  void (*setCarLap)(scnINSTANCE* car, int32_t lap);  // the entry's lap, its progress recomputed
-  float (*carAvgSpeedKmh)(scnINSTANCE* car);         // the entry's average speed in km/h
-  // Money as the player reads it (the user's currency, groups of three) into
-  // size bytes: 1, or 0 when it does not fit. Without the race: the bare number.
-  int32_t (*formatMoney)(double amount, char* buffer, int32_t size);
-  // The cars' resets: the map's checkpoint gates (0 without valid
-  // checkpoints), gate i's position and the offset of its first direction
-  // point (1, or 0 for a bad index), the last gate a car passed (-1 when it
-  // is not racing), its entry marked as reset, its gap in seconds to local
-  // player 0 (0 without an entry), whether race texts are posted for it, and
-  // the network race clock in seconds.
-  int32_t (*gateCount)();
-  int32_t (*gate)(int32_t index, r3dV* position, r3dV* toward);
-  int32_t (*lastGate)(scnINSTANCE* car);
-  void (*setResetFlag)(scnINSTANCE* car);
-  int32_t (*carGap)(scnINSTANCE* car, float* gap);
-  int32_t (*carMsgShown)(scnINSTANCE* car, int32_t forAI, int32_t forPlayer);
-  float (*clock)();
-  // The cars' network states: the race information of a car's entry written
-  // into the GM_RACE_NET_INFO bytes of its outgoing state (bits 6-7 of the
-  // last byte left as they are), and on the host a remote car's received
-  // ones taken into its entry (1, or 0 when refused).
-  void (*netPackCarInfo)(scnINSTANCE* car, uint8_t* info);
-  int32_t (*netApplyCarInfo)(scnINSTANCE* car, const uint8_t* info);
-  // A network car's best lap from its player into its entry (1, or 0
-  // without an entry).
-  int32_t (*setBestLap)(scnINSTANCE* car, float time);
-};
-// Copies the non-null entries over the current ones.
-void gmSetRaceServices(const gmRACESERVICES& services);
-
 // The race entry of a car, for the modules below the race (the cars). Without
 // an entry (or without a race) the answer is 0 and the outputs read place and
 // lap -1, distance and times 0; such a car has no lap to set and an average
@@ -185,7 +132,7 @@ float gmRaceGetAvgSpeedKmh(scnINSTANCE* car);
 // The race table built again from the map's cars (a time trial's lap
 // restart): the race's answer, 1 without a race.
 int32_t gmRaceInitTable();
-// The race's answers for the cars' resets (gmRACESERVICES); without a race:
+// The race's answers for the cars' resets (gmRace()); without a race:
 // no gates, no entry, no texts, a clock at 0.
 int32_t gmRaceGetGateCount();
 int32_t gmRaceGetGate(int32_t index, r3dV* position, r3dV* toward);
@@ -194,12 +141,12 @@ void gmRaceSetResetFlag(scnINSTANCE* car);
 int32_t gmRaceGetCarGap(scnINSTANCE* car, float* gap);
 int32_t gmRaceIsCarMsgShown(scnINSTANCE* car, int32_t forAI, int32_t forPlayer);
 float gmRaceGetClock();
-// The race information of a car's network state (gmRACESERVICES); without a
+// The race information of a car's network state (gmRace()); without a
 // race: zeros written (bits 6-7 kept), nothing taken (0).
 constexpr int32_t GM_RACE_NET_INFO = 3;  // bytes
 void gmRaceNetPackCarInfo(scnINSTANCE* car, uint8_t* info);
 int32_t gmRaceNetApplyCarInfo(scnINSTANCE* car, const uint8_t* info);
-// A network car's best lap (gmRACESERVICES); without a race none is set (0).
+// A network car's best lap (gmRace()); without a race none is set (0).
 int32_t gmRaceSetBestLap(scnINSTANCE* car, float time);
 
 // ---- AI emulation ----

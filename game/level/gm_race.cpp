@@ -13,8 +13,6 @@
 #include "engine/r2d/r2d.h"
 #include "engine/svc/svc.h"
 
-#include <cstdio>
-
 // ---- state -----------------------------------------------------------------
 
 namespace {
@@ -28,34 +26,6 @@ const scrpSCRIPT* g_aiLayouts = nullptr;
 
 // ---- internal functions ----------------------------------------------------
 
-// The answers without a race module: a map without a race.
-void nothing() {}
-int32_t accepted() { return 1; }
-void noStep(float) {}
-void noPacket(const gmSERVERITEM*) {}
-void noClockPacket(const gmSERVERITEM*) {}
-int32_t noCarInfo(scnINSTANCE*, int32_t*, float*, float*, float*, int32_t*) { return 0; }
-void noCarLap(scnINSTANCE*, int32_t) {}
-float noCarSpeed(scnINSTANCE*) { return 0.0f; }
-int32_t noGates() { return 0; }
-int32_t noGate(int32_t, r3dV*, r3dV*) { return 0; }
-int32_t noLastGate(scnINSTANCE*) { return -1; }
-void noResetFlag(scnINSTANCE*) {}
-int32_t noCarGap(scnINSTANCE*, float*) { return 0; }
-int32_t noCarMsg(scnINSTANCE*, int32_t, int32_t) { return 0; }
-float noClock() { return 0.0f; }
-void noCarInfoPack(scnINSTANCE*, uint8_t* info) {
-  if (!info) return;
-  info[0] = info[1] = 0;
-  info[2] &= 0xC0;
-}
-int32_t noCarInfoApply(scnINSTANCE*, const uint8_t*) { return 0; }
-int32_t noNetBestLap(scnINSTANCE*, float) { return 0; }
-int32_t bareMoney(double amount, char* buffer, int32_t size) {
-  if (!buffer || size < 1) return 0;
-  const int n = std::snprintf(buffer, static_cast<size_t>(size), "%.0f", amount);
-  return n >= 0 && n < size ? 1 : 0;
-}
 // The one full-screen viewport of a single-player race over the screen of
 // the current display mode; 'RACE' destroys it when the map ends.
 int32_t fullScreenView() {
@@ -63,31 +33,6 @@ int32_t fullScreenView() {
   return gmCameraCreate(0, 0, width > 0 ? width : GM_WINDOW_WIDTH, height > 0 ? height : GM_WINDOW_HEIGHT, 0) ? 1
                                                                                                               : 0;
 }
-
-gmRACESERVICES g_services = {
-    .setStatPacket = noPacket,
-    .initTable = accepted,
-    .clockStart = accepted,
-    .clockStop = nothing,
-    .clockReset = nothing,
-    .clockReceive = noClockPacket,
-    .clockUpdate = noStep,
-    .countdownSound = nothing,
-    .carInfo = noCarInfo,
-    .setCarLap = noCarLap,
-    .carAvgSpeedKmh = noCarSpeed,
-    .formatMoney = bareMoney,
-    .gateCount = noGates,
-    .gate = noGate,
-    .lastGate = noLastGate,
-    .setResetFlag = noResetFlag,
-    .carGap = noCarGap,
-    .carMsgShown = noCarMsg,
-    .clock = noClock,
-    .netPackCarInfo = noCarInfoPack,
-    .netApplyCarInfo = noCarInfoApply,
-    .setBestLap = noNetBestLap,
-};
 
 int32_t create() {
   g_championship = gmcFindScript(GM_SCRIPT_CHAMPIONSHIP);
@@ -139,42 +84,12 @@ void init(gmpADDRESS* self) {
 
 // The race reads the statistics' format and checks the sender.
 void stats(const gmSERVERITEM* item) {
-  if (item && item->data && item->size >= 0) g_services.setStatPacket(item);
+  if (item && item->data && item->size >= 0) gmRace().setStatPacket(item);
 }
 
 }  // namespace
 
 // ---- public functions ------------------------------------------------------
-
-void gmSetRaceServices(const gmRACESERVICES& services) {
-#define GM_TAKE(entry) \
-  if (services.entry) g_services.entry = services.entry
-  GM_TAKE(setStatPacket);
-  GM_TAKE(initTable);
-  GM_TAKE(clockStart);
-  GM_TAKE(clockStop);
-  GM_TAKE(clockReset);
-  GM_TAKE(clockReceive);
-  GM_TAKE(clockUpdate);
-  GM_TAKE(countdownSound);
-  GM_TAKE(carInfo);
-  GM_TAKE(setCarLap);
-  GM_TAKE(carAvgSpeedKmh);
-  GM_TAKE(formatMoney);
-  GM_TAKE(gateCount);
-  GM_TAKE(gate);
-  GM_TAKE(lastGate);
-  GM_TAKE(setResetFlag);
-  GM_TAKE(carGap);
-  GM_TAKE(carMsgShown);
-  GM_TAKE(clock);
-  GM_TAKE(netPackCarInfo);
-  GM_TAKE(netApplyCarInfo);
-  GM_TAKE(setBestLap);
-#undef GM_TAKE
-}
-
-const gmRACESERVICES& _gmRace() { return g_services; }
 
 // The outputs are filled first, so that a car without an entry reads the
 // same with the race as without it.
@@ -185,45 +100,45 @@ int32_t gmRaceGetCarInfo(scnINSTANCE* car, int32_t* place, float* raceDistance, 
   if (lapTime) *lapTime = 0.0f;
   if (bestLap) *bestLap = 0.0f;
   if (lap) *lap = -1;
-  return g_services.carInfo(car, place, raceDistance, lapTime, bestLap, lap);
+  return gmRace().carInfo(car, place, raceDistance, lapTime, bestLap, lap);
 }
 
-void gmRaceSetCarLap(scnINSTANCE* car, int32_t lap) { g_services.setCarLap(car, lap); }
+void gmRaceSetCarLap(scnINSTANCE* car, int32_t lap) { gmRace().setCarLap(car, lap); }
 
-float gmRaceGetAvgSpeedKmh(scnINSTANCE* car) { return g_services.carAvgSpeedKmh(car); }
+float gmRaceGetAvgSpeedKmh(scnINSTANCE* car) { return gmRace().carAvgSpeedKmh(car); }
 
-int32_t gmRaceInitTable() { return g_services.initTable(); }
+int32_t gmRaceInitTable() { return gmRace().initTable(); }
 
-int32_t gmRaceGetGateCount() { return g_services.gateCount(); }
+int32_t gmRaceGetGateCount() { return gmRace().gateCount(); }
 
 int32_t gmRaceGetGate(int32_t index, r3dV* position, r3dV* toward) {
-  return position && toward ? g_services.gate(index, position, toward) : 0;
+  return position && toward ? gmRace().gate(index, position, toward) : 0;
 }
 
-int32_t gmRaceGetLastGate(scnINSTANCE* car) { return g_services.lastGate(car); }
+int32_t gmRaceGetLastGate(scnINSTANCE* car) { return gmRace().lastGate(car); }
 
-void gmRaceSetResetFlag(scnINSTANCE* car) { g_services.setResetFlag(car); }
+void gmRaceSetResetFlag(scnINSTANCE* car) { gmRace().setResetFlag(car); }
 
 int32_t gmRaceGetCarGap(scnINSTANCE* car, float* gap) {
   float value = 0.0f;
-  const int32_t found = g_services.carGap(car, &value);
+  const int32_t found = gmRace().carGap(car, &value);
   if (gap) *gap = found ? value : 0.0f;
   return found;
 }
 
 int32_t gmRaceIsCarMsgShown(scnINSTANCE* car, int32_t forAI, int32_t forPlayer) {
-  return g_services.carMsgShown(car, forAI, forPlayer);
+  return gmRace().carMsgShown(car, forAI, forPlayer);
 }
 
-float gmRaceGetClock() { return g_services.clock(); }
+float gmRaceGetClock() { return gmRace().clock(); }
 
-void gmRaceNetPackCarInfo(scnINSTANCE* car, uint8_t* info) { g_services.netPackCarInfo(car, info); }
+void gmRaceNetPackCarInfo(scnINSTANCE* car, uint8_t* info) { gmRace().netPackCarInfo(car, info); }
 
 int32_t gmRaceNetApplyCarInfo(scnINSTANCE* car, const uint8_t* info) {
-  return info ? g_services.netApplyCarInfo(car, info) : 0;
+  return info ? gmRace().netApplyCarInfo(car, info) : 0;
 }
 
-int32_t gmRaceSetBestLap(scnINSTANCE* car, float time) { return g_services.setBestLap(car, time); }
+int32_t gmRaceSetBestLap(scnINSTANCE* car, float time) { return gmRace().setBestLap(car, time); }
 
 int32_t gmRaceSendRate(int32_t bpsLevel) { return kSendRates[gmNetBpsClamp(bpsLevel)]; }
 

@@ -597,7 +597,7 @@ bool run(const gmSCRIPT_CMD& c, gmpADDRESS* self) {
       gmfLoadScene(a.payload.text, c.argCount > 1 ? c.args[1].payload.text : nullptr);
       return true;
     case GM_KW_SHOW3:
-      _gmRace().countdownSound();
+      gmRace().countdownSound();
       gmUI().cockpitRestartTimer();
       cockpitBoth(GM_COCKPIT_COUNT3, 1.0f);
       break;

@@ -98,7 +98,7 @@ int32_t frame(gmpADDRESS* self) {
     gmWorld().animUpdateRadars(gmpElapsedTime);
     gmWorld().animUpdateSubmarines(gmpElapsedTime);
   }
-  _gmRace().clockUpdate(gmpElapsedTime);
+  gmRace().clockUpdate(gmpElapsedTime);
   showStatistics();
   gatherStatistics();
   if (gmRaceFlags & RACE_FLAG_CHECK_OUTSIDE) removeStrays(self);
@@ -145,15 +145,15 @@ int32_t termMap() {
 }
 
 int32_t initRace(gmpADDRESS* self) {
-  _gmRace().clockStart();
-  if (!_gmIsNetworkRace()) _gmRace().clockReset();
+  gmRace().clockStart();
+  if (!_gmIsNetworkRace()) gmRace().clockReset();
   gmCars().aiEmuRegister(self);
   return gmWorld().ocolInit() ? 1 : 0;
 }
 
 int32_t termRace(gmpADDRESS* self) {
   gmCars().aiEmuUnregister(self);
-  _gmRace().clockStop();
+  gmRace().clockStop();
   gmWorld().ocolReset();
   return 1;
 }
@@ -219,7 +219,7 @@ int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
       // The race runs whoever made the framework idle.
       while (gmpIsGMPIdle()) gmpClearGMPIdle();
       return 1;
-    case GM_SERVER_PACKET: _gmRace().clockReceive(GM_SERVER_PACKET.read(param)); return 1;
+    case GM_SERVER_PACKET: gmRace().clockReceive(GM_SERVER_PACKET.read(param)); return 1;
     // The options' display settings hold in the menus too.
     case GM_MSG_REOPEN_DEVICE:
       gmUsePlayerDisplay();
@@ -227,7 +227,7 @@ int32_t _gmSysProc(uint32_t message, gmpADDRESS* sender, vekPtrInt param, vekPtr
       return 1;
     case GM_RACE_RESTART: return raceAgain();
     case GM_NET_RACE_START:
-      if (_gmIsNetworkRace()) _gmRace().clockReset();
+      if (_gmIsNetworkRace()) gmRace().clockReset();
       return 1;
     default: return 0;
   }

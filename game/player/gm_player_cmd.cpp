@@ -326,7 +326,7 @@ int32_t give(Words& words) {
     if (cash) {
       p->cash = saturated(sum);
       char money[MONEY_MAX] = {};
-      if (!_gmRace().formatMoney(p->cash, money, MONEY_MAX)) vekStrCopy(money, sizeof money, "?");
+      if (!gmRace().formatMoney(p->cash, money, MONEY_MAX)) vekStrCopy(money, sizeof money, "?");
       vekPrint("New player cash: %s", money);
     } else {
       p->score = saturated(sum);

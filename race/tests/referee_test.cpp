@@ -438,8 +438,9 @@ TEST_F(Referee, SetLapAndBestLapFromTheCars) {
 // outside the table reads as without a race.
 TEST_F(Referee, CarsReadAndSetTheirEntriesThroughTheGame) {
   gmRACESERVICES services{};
+  services.version = GM_RACE_VERSION;
   _raceTrackServices(services);
-  gmSetRaceServices(services);
+  gmInstallRace(&services);
   Car& car = addCar(carKIND_PLAYER, along(-1), 0);
   start();
   Car& late = addCar(carKIND_AI, along(5));

@@ -51,6 +51,7 @@ FakeRace& fakeRace() { return g_race; }
 void installFakeRace() {
   g_race = FakeRace{};
   gmRACESERVICES race{};
+  race.version = GM_RACE_VERSION;
   race.gateCount = gateCount;
   race.gate = gate;
   race.lastGate = lastGate;
@@ -59,7 +60,7 @@ void installFakeRace() {
   race.carGap = carGap;
   race.carMsgShown = msgShown;
   race.clock = clock;
-  gmSetRaceServices(race);
+  gmInstallRace(&race);
   gmUISERVICES ui{};
   ui.version = GM_UI_VERSION;
   ui.chatPost = chatPost;

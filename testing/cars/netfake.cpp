@@ -102,11 +102,12 @@ void installCarNetFake() {
   net.gmRaceNet_GetPlayer = getPlayer;
   gmInstallNet(&net);
   gmRACESERVICES race{};
+  race.version = GM_RACE_VERSION;
   race.netPackCarInfo = encodeInfo;
   race.netApplyCarInfo = decodeInfo;
   race.setBestLap = setBestLap;
   race.carInfo = carInfo;
-  gmSetRaceServices(race);
+  gmInstallRace(&race);
 }
 
 void uninstallCarNetFake() { gmInstallNet(nullptr); }

@@ -288,6 +288,15 @@ int32_t gmRaceNet_TermLocalPlayer(gmPLAYER* profile) {
   return done;
 }
 
+// The lobby's own steps go through the network table, as the race's screens
+// reached them before, so that their tests still watch each step there.
+void gmRaceNet_LeaveSession() {
+  const bool hosted = gmIsNetHost();
+  gmNet().gmRaceNet_TermLocalPlayer(gmPlayerGetCurrent());
+  if (hosted) gmNet().gmRaceNet_SaveSettings();
+  gmNet().gmnSessionEnd();
+}
+
 void gmRaceNet_ResetPlayerList() {
   if (lobby().state.count > 1) lobby().state.count = 1;
   for (int32_t i = 1; i < GM_RACENET_MAX_PLAYERS; ++i) {
@@ -625,31 +634,13 @@ void gmRaceNet_SystemCallback(uint32_t type, netSESSION* session, intptr_t a, in
 
 // ---- public functions: the network table ---------------------------------------------------
 
-namespace {
-
-// The table's entries that answer nothing.
-void sendTimed(uint32_t id, int32_t baseMs) { gmRaceNet_SendTimedToAll(id, baseMs); }
-void setMapCode(int32_t track) { gmRaceNet_SetMapCode(track); }
-
-}  // namespace
-
+// The lobby's group of the network table, each entry the function of its name.
 int32_t gmRaceNet_Install() {
   gmNETSERVICES t{};
   t.version = GM_NET_VERSION;
-  t.gmRaceNet_CreateDataBlocks = gmRaceNet_CreateDataBlocks;
-  t.gmRaceNet_FreeDataBlocks = gmRaceNet_FreeDataBlocks;
-  t.gmRaceNet_GetWaitSync = gmRaceNet_GetWaitSync;
-  t.gmRaceNet_SetWaitSync = gmRaceNet_SetWaitSync;
-  t.gmRaceNet_GetNumPlayers = gmRaceNet_GetNumPlayers;
-  t.gmRaceNet_GetPlayer = gmRaceNet_GetPlayer;
-  t.gmRaceNet_IsPlayerSynced = gmRaceNet_IsPlayerSynced;
-  t.gmRaceNet_SetLocalSynced = gmRaceNet_SetLocalSynced;
-  t.gmRaceNet_SendTimedToAll = sendTimed;
-  t.gmRaceNet_GetBpsLevel = gmRaceNet_GetBpsLevel;
-  t.gmRaceNet_GetMapCode = gmRaceNet_GetMapCode;
-  t.gmRaceNet_SetMapCode = setMapCode;
-  t.gmRaceNet_TermLocalPlayer = gmRaceNet_TermLocalPlayer;
-  t.gmRaceNet_SaveSettings = gmRaceNet_SaveSettings;
+#define GMR_LOBBY_ENTRY(result, name, parameters, standIn) t.name = name;
+  GM_NET_LOBBY_ENTRIES(GMR_LOBBY_ENTRY)
+#undef GMR_LOBBY_ENTRY
   return gmInstallNet(&t);
 }
 

@@ -175,6 +175,11 @@ int32_t gmRaceNet_InitLocalPlayer(gmPLAYER* profile);
 // player count 0. 0 for a null profile (the list still emptied).
 int32_t gmRaceNet_TermLocalPlayer(gmPLAYER* profile);
 void gmRaceNet_ResetPlayerList();  // player count 1
+// This machine leaves the session, from wherever it does (the lobby's back,
+// the race's menu, the finish screen, a session lost mid-race): the local
+// player undone into the current profile, the host's session settings
+// stored, the session ended. The caller then takes its screens away.
+void gmRaceNet_LeaveSession();
 // The player block rebuilt from player 0 and set as the local player's data.
 int32_t gmRaceNet_PublishLocalPlayer();
 

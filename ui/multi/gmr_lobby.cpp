@@ -189,11 +189,8 @@ void term(vekPtrInt userData, gmpADDRESS* self) {
 // The session is left (confirmed, or ended by the host): the local player
 // undone, the host's settings kept, back to the screen below.
 void leave(gmpDIALOG* d) {
-  gmNet().gmnSessionEnd();
-  const bool hosted = gmIsNetHost();
+  gmRaceNet_LeaveSession();
   gmpPopDialog(d, 1, 1, 1);
-  gmRaceNet_TermLocalPlayer(gmPlayerGetCurrent());
-  if (hosted) gmRaceNet_SaveSettings();
 }
 
 void sessionEnded(gmpDIALOG* d, const int32_t* reason) {

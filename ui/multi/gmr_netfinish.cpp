@@ -22,6 +22,7 @@
 #include "ui/draw/ui_draw.h"
 #include "ui/finish/ui_finish.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/lobby/ui_lobby.h"
 #include "ui/race/ui_netbody.h"
 #include "ui/texts/ui_texts.h"
 
@@ -217,9 +218,7 @@ void endSession() {
   gmRaceNet_PLAYER local{};
   gmNet().gmRaceNet_GetPlayer(0, &local);
   gmrProfileStoreBestRace(local.car);
-  gmNet().gmRaceNet_TermLocalPlayer(gmPlayerGetCurrent());
-  if (gmIsNetHost()) gmNet().gmRaceNet_SaveSettings();
-  gmNet().gmnSessionEnd();
+  gmRaceNet_LeaveSession();
   gmfUnloadScene(GM_UNLOAD_MAIN_MENU);
 }
 

@@ -18,6 +18,7 @@
 #include "ui/desc/ui_desc.h"
 #include "ui/draw/ui_draw.h"
 #include "ui/frame/ui_frame.h"
+#include "ui/lobby/ui_lobby.h"
 #include "ui/race/ui_netbody.h"
 #include "ui/race/ui_race.h"
 #include "ui/texts/ui_texts.h"
@@ -286,9 +287,7 @@ void quit(gmpDIALOG* d, int32_t mode) {
     gmfUnloadScene(GM_UNLOAD_MODE_MENUS);
     return;
   }
-  gmNet().gmRaceNet_TermLocalPlayer(gmPlayerGetCurrent());
-  if (mode == GM_MODE_NET_SERVER) gmNet().gmRaceNet_SaveSettings();
-  gmNet().gmnSessionEnd();
+  gmRaceNet_LeaveSession();
   gmfUnloadScene(GM_UNLOAD_MAIN_MENU);
 }
 

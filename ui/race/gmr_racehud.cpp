@@ -249,9 +249,7 @@ void playerLost(const gmRaceNet_PLAYER* p) {
 }
 
 void sessionClosed() {
-  gmNet().gmRaceNet_TermLocalPlayer(gmPlayerGetCurrent());
-  if (gmIsNetHost()) gmNet().gmRaceNet_SaveSettings();
-  gmNet().gmnSessionEnd();
+  gmRaceNet_LeaveSession();
   gmfUnloadScene(GM_UNLOAD_MAIN_MENU);
 }
 

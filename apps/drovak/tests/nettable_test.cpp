@@ -26,7 +26,7 @@ struct Entry {
   void (*leaveOut)(gmNETSERVICES& table);
 };
 const Entry kEntries[] = {
-#define GM_NET_TEST_ENTRY(result, name, parameters) {#name, [](gmNETSERVICES& t) { t.name = nullptr; }},
+#define GM_NET_TEST_ENTRY(result, name, parameters, standIn) {#name, [](gmNETSERVICES& t) { t.name = nullptr; }},
     GM_NET_ENTRIES(GM_NET_TEST_ENTRY)
 #undef GM_NET_TEST_ENTRY
 };
@@ -34,7 +34,7 @@ const Entry kEntries[] = {
 // The names of the entries a table leaves null.
 std::vector<std::string> missing(const gmNETSERVICES& table) {
   std::vector<std::string> names;
-#define GM_NET_TEST_CHECK(result, name, parameters) \
+#define GM_NET_TEST_CHECK(result, name, parameters, standIn) \
   if (!table.name) names.emplace_back(#name);
   GM_NET_ENTRIES(GM_NET_TEST_CHECK)
 #undef GM_NET_TEST_CHECK

@@ -1,6 +1,8 @@
 // The program's tables of calls up: after the program's installer every
-// entry of the interface's, the world's and the cars' tables is a module's
-// own, none left at the game's default or null; a table with any one entry
+// entry of the interface's, the world's, the cars' and the race's tables and
+// of the network table's groups above the game (the lobby's, the cars', the
+// replication's) is a module's own, none left at the game's default or null;
+// the network table's own group stays the game's; a table with any one entry
 // left at its default, or null, is caught by name; and the game's defaults
 // leave null only the screens the header names.
 #include <gtest/gtest.h>
@@ -28,6 +30,14 @@ struct Entry {
 const Entry<gmUISERVICES> kUIEntries[] = {GM_UI_ENTRIES(APP_TABLE_ENTRY)};
 const Entry<gmWORLDSERVICES> kWorldEntries[] = {GM_WORLD_ENTRIES(APP_TABLE_ENTRY)};
 const Entry<gmCARSERVICES> kCarEntries[] = {GM_CARS_ENTRIES(APP_TABLE_ENTRY)};
+const Entry<gmRACESERVICES> kRaceEntries[] = {GM_RACE_ENTRIES(APP_TABLE_ENTRY)};
+// The network table's groups that the modules above the game fill.
+// clang-format off
+const Entry<gmNETSERVICES> kNetEntries[] = {
+    GM_NET_LOBBY_ENTRIES(APP_TABLE_ENTRY)
+    GM_NET_CAR_ENTRIES(APP_TABLE_ENTRY)
+    GM_NET_WORLD_ENTRIES(APP_TABLE_ENTRY)};
+// clang-format on
 #undef APP_TABLE_ENTRY
 
 // The names of the entries a table leaves null or at the game's default.
@@ -48,6 +58,24 @@ std::vector<std::string> unfilled(const gmCARSERVICES& table, const gmCARSERVICE
   GM_CARS_ENTRIES(APP_TABLE_CHECK)
   return names;
 }
+std::vector<std::string> unfilled(const gmRACESERVICES& table, const gmRACESERVICES& defaults) {
+  std::vector<std::string> names;
+  GM_RACE_ENTRIES(APP_TABLE_CHECK)
+  return names;
+}
+// The network table's own group is the game's network layer, which the
+// program keeps: there only a null entry is unfilled.
+#define APP_TABLE_CHECK_SET(result, name, parameters, standIn) \
+  if (!table.name) names.emplace_back(#name);
+std::vector<std::string> unfilled(const gmNETSERVICES& table, const gmNETSERVICES& defaults) {
+  std::vector<std::string> names;
+  GM_NET_GAME_ENTRIES(APP_TABLE_CHECK_SET)
+  GM_NET_LOBBY_ENTRIES(APP_TABLE_CHECK)
+  GM_NET_CAR_ENTRIES(APP_TABLE_CHECK)
+  GM_NET_WORLD_ENTRIES(APP_TABLE_CHECK)
+  return names;
+}
+#undef APP_TABLE_CHECK_SET
 #undef APP_TABLE_CHECK
 
 // The number of entry pointers a table record holds after its version.
@@ -61,12 +89,16 @@ struct Defaults {
   gmUISERVICES ui;
   gmWORLDSERVICES world;
   gmCARSERVICES cars;
+  gmRACESERVICES race;
+  gmNETSERVICES net;
 };
 Defaults defaults() {
   gmInstallUI(nullptr);
   gmInstallWorld(nullptr);
   gmInstallCars(nullptr);
-  return {gmUI(), gmWorld(), gmCars()};
+  gmInstallRace(nullptr);
+  gmInstallNet(nullptr);
+  return {gmUI(), gmWorld(), gmCars(), gmRace(), gmNet()};
 }
 
 class Tables : public ::testing::Test {
@@ -80,9 +112,16 @@ TEST_F(Tables, TheProgramFillsEveryEntryOfEachTable) {
   EXPECT_EQ(gmUI().version, GM_UI_VERSION);
   EXPECT_EQ(gmWorld().version, GM_WORLD_VERSION);
   EXPECT_EQ(gmCars().version, GM_CARS_VERSION);
+  EXPECT_EQ(gmRace().version, GM_RACE_VERSION);
+  EXPECT_EQ(gmNet().version, GM_NET_VERSION);
   EXPECT_EQ(unfilled(gmUI(), defaults_.ui), std::vector<std::string>{});
   EXPECT_EQ(unfilled(gmWorld(), defaults_.world), std::vector<std::string>{});
   EXPECT_EQ(unfilled(gmCars(), defaults_.cars), std::vector<std::string>{});
+  EXPECT_EQ(unfilled(gmRace(), defaults_.race), std::vector<std::string>{});
+  EXPECT_EQ(unfilled(gmNet(), defaults_.net), std::vector<std::string>{});
+  // The network layer itself is the game's, by the names of its entries.
+  EXPECT_EQ(gmNet().gmnSend, &gmnSend);
+  EXPECT_EQ(gmNet().gmServerSend, &gmServerSend);
 }
 
 // The lists and the records agree: every pointer after the version is an
@@ -91,9 +130,18 @@ TEST_F(Tables, EachListNamesEveryEntryOfItsRecord) {
   EXPECT_EQ(std::size(kUIEntries), pointersAfterVersion<gmUISERVICES>());
   EXPECT_EQ(std::size(kWorldEntries), pointersAfterVersion<gmWORLDSERVICES>());
   EXPECT_EQ(std::size(kCarEntries), pointersAfterVersion<gmCARSERVICES>());
+  EXPECT_EQ(std::size(kRaceEntries), pointersAfterVersion<gmRACESERVICES>());
+  // The network table's game group is all its other entries.
+  size_t gameEntries = 0;
+#define APP_TABLE_COUNT(result, name, parameters, standIn) ++gameEntries;
+  GM_NET_GAME_ENTRIES(APP_TABLE_COUNT)
+#undef APP_TABLE_COUNT
+  EXPECT_EQ(gameEntries + std::size(kNetEntries), pointersAfterVersion<gmNETSERVICES>());
   EXPECT_EQ(offsetof(gmUISERVICES, loadInterface), sizeof(void (*)()));
   EXPECT_EQ(offsetof(gmWORLDSERVICES, animSetupTraces), sizeof(void (*)()));
   EXPECT_EQ(offsetof(gmCARSERVICES, resetInitZones), sizeof(void (*)()));
+  EXPECT_EQ(offsetof(gmRACESERVICES, setStatPacket), sizeof(void (*)()));
+  EXPECT_EQ(offsetof(gmNETSERVICES, gmnIsSessionActive), sizeof(void (*)()));
 }
 
 // The walk fails a program that leaves any one entry out, naming it.
@@ -116,11 +164,17 @@ TEST_F(Tables, ATableWithOneEntryLeftOutIsCaughtByName) {
   expectEachLeftOutCaught(kUIEntries, gmUI(), defaults_.ui);
   expectEachLeftOutCaught(kWorldEntries, gmWorld(), defaults_.world);
   expectEachLeftOutCaught(kCarEntries, gmCars(), defaults_.cars);
+  expectEachLeftOutCaught(kRaceEntries, gmRace(), defaults_.race);
+  expectEachLeftOutCaught(kNetEntries, gmNet(), defaults_.net);
+  // The network layer's own entries are caught when null.
+  gmNETSERVICES net = gmNet();
+  net.gmnSend = nullptr;
+  EXPECT_EQ(unfilled(net, defaults_.net), std::vector<std::string>{"gmnSend"});
 }
 
 // Without the layers above, every entry answers as the game does alone but
-// four screens, for which null is "no screen"; the world's and the cars'
-// entries are all set.
+// four screens, for which null is "no screen"; the world's, the cars', the
+// race's and the network table's entries are all set.
 TEST_F(Tables, TheGameAloneLeavesOnlyFourScreensNull) {
   // Against a table of nulls the walk names the null entries.
   gmUISERVICES noUI{};
@@ -133,6 +187,12 @@ TEST_F(Tables, TheGameAloneLeavesOnlyFourScreensNull) {
   gmCARSERVICES noCars{};
   noCars.version = GM_CARS_VERSION;
   EXPECT_EQ(unfilled(defaults_.cars, noCars), std::vector<std::string>{});
+  gmRACESERVICES noRace{};
+  noRace.version = GM_RACE_VERSION;
+  EXPECT_EQ(unfilled(defaults_.race, noRace), std::vector<std::string>{});
+  gmNETSERVICES noNet{};
+  noNet.version = GM_NET_VERSION;
+  EXPECT_EQ(unfilled(defaults_.net, noNet), std::vector<std::string>{});
 }
 
 }  // namespace

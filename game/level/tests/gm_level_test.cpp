@@ -78,6 +78,7 @@ gmNETSERVICES lobbyEntries() {
   t.gmRaceNet_IsPlayerSynced = [](int32_t player) { return (g_lobby.synced >> player) & 1; };
   t.gmRaceNet_SendTimedToAll = [](uint32_t message, int32_t delayMs) {
     g_lobby.sent.emplace_back(message, delayMs);
+    return 1;
   };
   t.gmRaceNet_GetBpsLevel = [] { return g_lobby.bpsLevel; };
   t.gmServerRegister = [](gmpADDRESS* address, int32_t rate) {

@@ -83,8 +83,9 @@ class Script : public ::testing::Test {
     ASSERT_EQ(gmInstallUI(&cockpit), 1);
     g_countdowns = 0;
     gmRACESERVICES services{};
+    services.version = GM_RACE_VERSION;
     services.countdownSound = countdown;
-    gmSetRaceServices(services);
+    gmInstallRace(&services);
     ASSERT_TRUE(gmpRegisterClass(OBJECT_CLASS, "Object", objectProc, 40));
     scene_ = scnCreate();
     ASSERT_NE(scene_, nullptr);

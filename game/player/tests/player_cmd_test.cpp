@@ -46,8 +46,9 @@ class Commands : public ProfileWorld {
     ASSERT_NE(vekCfgAddString(VEKCFG_APP, GM_SETTING_PLAYER_SECTION, GM_SETTING_PLAYER_NAME, GM_PLAYER_NAME_MAX),
               nullptr);
     gmRACESERVICES race{};
+    race.version = GM_RACE_VERSION;
     race.formatMoney = markedMoney;
-    gmSetRaceServices(race);
+    gmInstallRace(&race);
     writeFace(GM_FACE_DEFAULT_FILE, GM_FACE_WIDTH, GM_FACE_HEIGHT, 0.5f);
     writeFace("face2.tga", GM_FACE_WIDTH, GM_FACE_HEIGHT, 0.25f);
     ASSERT_EQ(gmFaceLoadAll(), 1);

@@ -358,6 +358,7 @@ int32_t acpHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, intpt
 void acpInstall() {
   gmSetClassProc(GM_ADR_ACP, acpHandlerCB);
   gmRACESERVICES services{};
+  services.version = GM_RACE_VERSION;
   services.countdownSound = countdownSound;
-  gmSetRaceServices(services);
+  gmInstallRace(&services);
 }

@@ -3,8 +3,8 @@
 // published; the settings; players joining, changing and leaving (the full
 // list, the client's limit from the session); each termination notice; the
 // session's values carried to a client (bandwidth, player count, a car
-// forbidden under a ready client); timed sends; the edge cases of names,
-// laps, tracks and timed ids.
+// forbidden under a ready client); leaving the session; timed sends; the
+// edge cases of names, laps, tracks and timed ids.
 #include "ui/lobby/tests/lobby_fixture.h"
 
 #include "platform/win/winclock.h"
@@ -260,6 +260,51 @@ TEST_F(Lobby, ASessionEndedHereBroadcastsNothingButShrinksTheList) {
   gmRaceNet_SystemCallback(NET_EVENT_TERMINATED, netSessionGetActive(), 0, NET_TERM_KILLED);
   ASSERT_EQ(heardCount(GMR_NET_SESSION), 1u);
   EXPECT_EQ(broadcasts().back().reason, NET_TERM_KILLED);
+}
+
+// Leaving the session, from wherever it is left, is one call: the local
+// player's colour back into the current profile, the list emptied, the
+// session ended; only the host stores the session's settings (a client's
+// are the host's). The stored track starts at 0.
+class LobbyLeave : public Lobby {
+ protected:
+  struct Left {
+    bool ended;
+    int32_t players, colour, storedTrack;
+  };
+  Left leaveWithColour(int32_t colour) {
+    gmRaceNet_GetPlayerPtr(0)->colour = colour;
+    EXPECT_NE(netSessionGetActive(), nullptr);
+    gmRaceNet_LeaveSession();
+    pump();
+    Left left{netSessionGetActive() == nullptr, gmRaceNet_GetNumPlayers(), profile_.netColor, -1};
+    vekCfgGetInt(VEKCFG_APP, "Multiplayer", "mapCode", &left.storedTrack);
+    return left;
+  }
+};
+
+TEST_F(LobbyLeave, BothWriteBackAndEndTheSessionOnlyTheHostStoringItsSettings) {
+  ASSERT_EQ(gmRaceNet_Install(), 1);
+  const struct {
+    bool host;
+    int32_t colour, storedTrack;
+  } cases[] = {{true, 3, 7}, {false, 6, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host ? "host" : "client");
+    vekCfgSetInt(VEKCFG_APP, "Multiplayer", "mapCode", 0);
+    if (c.host) {
+      hostLobby({remoteRecord("Anna", 1)});
+      ASSERT_EQ(gmRaceNet_SetMapCode(7), 1);
+    } else {
+      joinLobby(6, sessionValues());
+      ASSERT_EQ(gmRaceNet_GetMapCode(), 4);  // the host's
+    }
+    const Left left = leaveWithColour(c.colour);
+    EXPECT_TRUE(left.ended);
+    EXPECT_EQ(left.players, 0);
+    EXPECT_EQ(left.colour, c.colour);
+    EXPECT_EQ(left.storedTrack, c.storedTrack);
+  }
 }
 
 // ---- the session carried to a client ---------------------------------------------------

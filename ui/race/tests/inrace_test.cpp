@@ -90,7 +90,10 @@ gmNETSERVICES fakeNet() {
   t.gmnSessionEnd = fakeSessionEnd;
   t.gmRaceNet_TermLocalPlayer = fakeTermLocal;
   t.gmRaceNet_SaveSettings = fakeSaveSettings;
-  t.gmRaceNet_SendTimedToAll = [](uint32_t id, int32_t ms) { g_net.timedSends.emplace_back(id, ms); };
+  t.gmRaceNet_SendTimedToAll = [](uint32_t id, int32_t ms) {
+    g_net.timedSends.emplace_back(id, ms);
+    return 1;
+  };
   t.gmRaceNet_GetPlayer = [](int32_t n, gmRaceNet_PLAYER* out) {
     *out = gmRaceNet_PLAYER{};
     std::strcpy(out->name, "anna");
@@ -207,6 +210,7 @@ class InRace : public ::testing::Test {
     const gmNETSERVICES net = fakeNet();
     ASSERT_EQ(gmInstallNet(&net), 1);
     gmRACESERVICES race{};
+    race.version = GM_RACE_VERSION;
     race.initTable = [] { return ++g_tableBuilds; };
     race.gateCount = [] { return 1; };
     race.gate = [](int32_t i, r3dV* position, r3dV* toward) {
@@ -220,7 +224,7 @@ class InRace : public ::testing::Test {
       return 1;
     };
     race.setResetFlag = [](scnINSTANCE* c) { g_resets.push_back(c); };
-    gmSetRaceServices(race);
+    gmInstallRace(&race);
     openSettings();
     gmRaceFlags = GM_RACE_FLAG_RUNNING;
     gmSetGameMode(GM_MODE_SINGLE);
