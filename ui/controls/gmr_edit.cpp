@@ -86,8 +86,8 @@ float countWidth(const gmrEDIT* d) {
   if (!small || !d->font) return 0.0f;
   char widest[24];
   std::snprintf(widest, sizeof widest, "%d/%d", static_cast<int>(d->maxLength), static_cast<int>(d->maxLength));
-  const int32_t blank = std::max(fontGetTextWidth(small, " ", FONT_PROPORTIONAL),
-                                 fontGetTextWidth(d->font, " ", FONT_PROPORTIONAL));
+  const int32_t blank =
+      std::max(fontGetTextWidth(small, " ", FONT_PROPORTIONAL), fontGetTextWidth(d->font, " ", FONT_PROPORTIONAL));
   return static_cast<float>(fontGetTextWidth(small, widest, FONT_PROPORTIONAL) + blank);
 }
 

@@ -243,7 +243,9 @@ void lookAtKeyColumns(const std::string& name) {
 // A stored session name one character longer than the create screen's
 // name field takes.
 const std::string kLongSessionName = std::string("Drovak race").substr(0, UI_NET_NAME_MAX + 1);
-gmpADDRESS* sessionNameField() { return top() ? gmpDlgFindItem(top(), GM_CLASS_EDIT, UI_NETCREATE_NAME) : nullptr; }
+gmpADDRESS* sessionNameField() {
+  return top() ? gmpDlgFindItem(top(), GM_CLASS_EDIT, UI_NETCREATE_NAME) : nullptr;
+}
 
 // The create screen's name field shows the stored session name's first
 // characters, as many as it takes.

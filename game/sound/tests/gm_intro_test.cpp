@@ -118,8 +118,15 @@ TEST_F(Intro, WithoutScriptOrClipTheIntroEndsAfterTheIdleFrames) {
   EXPECT_FALSE(placed());
   EXPECT_EQ(gmIntroIsActive(), 0);
 
-  _gmIntroReset();
+  // A clip that is not there: full screen (the default) leaves the window
+  // as it was, as the clip is opened before the window covers the display;
+  // in a window the client area is 800 x 600 from the set-up on.
   script("  introName (String) = \"none.ogv\"\n  introNum = 1\n");
+  _gmIntroReset();
+  EXPECT_EQ(stepUntil(), 3 + IDLE_FRAMES + 1);
+  EXPECT_FALSE(placed());
+  _gmIntroReset();
+  vekCfgSetInt(VEKCFG_APP, "Video", "VIDEO_RunInWindow", 1);
   EXPECT_EQ(stepUntil(), 3 + IDLE_FRAMES + 1);
   int32_t width = 0, height = 0;
   ASSERT_TRUE(placed(&width, &height));
@@ -207,9 +214,7 @@ TEST_F(Intro, EscapeSkipsThePartPlaying) {
 // (VIDEO_RunInWindow 1) an 800 x 600 client area to the end. The music
 // volume rule for the clip's sound.
 TEST_F(Intro, FullScreenOrAWindowAndVolume) {
-  const struct {
-    int32_t runInWindow, full;
-  } kCases[] = {{0, 1}, {1, 0}};
+  const struct { int32_t runInWindow, full; } kCases[] = {{0, 1}, {1, 0}};
   vekCfgSetInt(VEKCFG_APP, "Sound", "SoundBkVolume", 50);
   script("  introName (String) = \"intro.ogv\"\n  introNum = 1\n  part_1 (Float[2]) = 0, -1\n");
   for (const auto& c : kCases) {
