@@ -150,9 +150,11 @@ int32_t gmIntroInit(int32_t windowMode) {
     g_savedLeft = left;
     g_savedTop = top;
   }
-  placeWindowed();
   // Mode 2 (the video settings' choice) is not used by the game: in a window.
   if (windowMode != GM_INTRO_FULLSCREEN) g_mode = GM_INTRO_WINDOWED;
+  // The main window is the video's: a full-screen intro never shows it as a
+  // small window in a corner of the screen (gmIntroLoad covers the display).
+  if (g_mode == GM_INTRO_WINDOWED) placeWindowed();
   g_player = g_factory ? g_factory() : mdCreatePlayer(mdPlayerSetup{});
   if (!g_player) return 0;
   g_player->SetNotify(notifyIntro, nullptr);
@@ -165,6 +167,8 @@ int32_t gmIntroLoad(const char* file) {
   if (!g_player || !file) return 0;
   g_player->Stop();
   if (g_player->Open(file) != MD_OK) return 0;
+  // Full screen before the first picture, so every picture fills the display.
+  if (g_mode == GM_INTRO_FULLSCREEN && !gmIntroFullScreen(1)) return 0;
   int32_t width = 0, height = 0;
   if (!winGetClientSize(_gmMainWindow, &width, &height) || width <= 0 || height <= 0) return 0;
   winShowWindow(_gmMainWindow, 1);
@@ -177,7 +181,6 @@ int32_t gmIntroLoad(const char* file) {
   if (volume <= VOLUME_SILENT_AT) volume = MD_VOLUME_MIN;
   if (g_player->SetVolume(volume) != MD_OK || g_player->SetPosition(0) != MD_OK) return 0;
   if (g_video) drawFirstPicture();
-  if (g_mode == GM_INTRO_FULLSCREEN && !gmIntroFullScreen(1)) return 0;
   g_loaded = true;
   g_ended = false;
   return 1;
@@ -202,7 +205,11 @@ int32_t gmIntroPlayPart(int64_t start, int64_t stop) {
 }
 
 void gmIntroRelease() {
-  if (g_fullScreen) gmIntroLeaveFullScreen(0);
+  // A full-screen intro hands the window on as it is: the game's device places
+  // it when it opens, and a small window meanwhile would show the last picture
+  // in a corner of the screen.
+  g_fullScreen = false;
+  g_fullNote = false;
   closeDevice();
   if (g_player) {
     g_player->SetNotify(nullptr, nullptr);

@@ -1,7 +1,8 @@
 // The edit field '&EDT': a one-line text typed byte by byte (the language
 // table's code page), a block cursor moved by the menu actions, the text
 // scrolled to keep the cursor in sight; the screen is told when the player
-// confirms and when the field loses a focus channel.
+// confirms and when the field loses a focus channel. A field may say its
+// limit while it is typed in: its length of the most it takes at its right end.
 // Depends on the fields' shared fade and caption, the menu sound player,
 // the 2D and font drawing, the platform's typed-text switch.
 #include "ui/controls/ui_controls.h"
@@ -16,6 +17,7 @@
 #include "platform/win/wintext.h"
 #include "ui/sound/ui_sound.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -32,6 +34,7 @@ struct gmrEDIT {
   float split;
   float gap;
   int32_t maxLength;
+  int32_t countShown;  // says "length/limit" while typed in
   int32_t readOnly;
   char refused[kRefusedSize];
   char placeholder[kTextSize];
@@ -62,23 +65,49 @@ gmrEDIT* recordOf(gmpADDRESS* a) { return _gmrFieldRecord<gmrEDIT>(a, GM_CLASS_E
 int32_t length(const gmrEDIT* d) { return static_cast<int32_t>(std::strlen(d->text)); }
 bool editing(const gmrEDIT* d, const gmpADDRESS* self) { return _gmrFocused(self) && !d->readOnly; }
 
+// Pixels of the prefix and the text from the first visible character, `n` of them.
+float shownWidth(const gmrEDIT* d, int32_t n) {
+  if (!d->font) return 0.0f;
+  const int32_t prefix = fontGetTextWidth(d->font, d->prefix, FONT_PROPORTIONAL);
+  return static_cast<float>(prefix + fontGetTextWidthN(d->font, d->text + d->firstVisible, n, FONT_PROPORTIONAL));
+}
+
 struct Geometry {
-  r2dRECT caption, text;
+  r2dRECT caption, text, count;  // count: empty unless the limit is said
 };
+
+fontFONT* countFont() { return gmGetFont(GM_FONT_SMALL); }
+
+// The pixels the count takes at the text's right end: its widest text
+// ("limit/limit") and a blank of the wider font before it, so the text
+// stands apart from it.
+float countWidth(const gmrEDIT* d) {
+  fontFONT* small = countFont();
+  if (!small || !d->font) return 0.0f;
+  char widest[24];
+  std::snprintf(widest, sizeof widest, "%d/%d", static_cast<int>(d->maxLength), static_cast<int>(d->maxLength));
+  const int32_t blank =
+      std::max(fontGetTextWidth(small, " ", FONT_PROPORTIONAL), fontGetTextWidth(d->font, " ", FONT_PROPORTIONAL));
+  return static_cast<float>(fontGetTextWidth(small, widest, FONT_PROPORTIONAL) + blank);
+}
 
 Geometry geometryOf(const gmrEDIT* d, const gmpADDRESS* self) {
   const gmpRECT r = _gmrFieldRect(self, &d->fade);
   const float splitX = r.x0 + d->split * (r.x1 - r.x0);
   float textLeft = splitX + d->gap;
   if (textLeft > r.x1) textLeft = r.x1;
-  return {{r.x0, r.y0, splitX, r.y1}, {textLeft, r.y0, r.x1, r.y1}};
-}
-
-// Pixels of the prefix and the text from the first visible character, `n` of them.
-float shownWidth(const gmrEDIT* d, int32_t n) {
-  if (!d->font) return 0.0f;
-  const int32_t prefix = fontGetTextWidth(d->font, d->prefix, FONT_PROPORTIONAL);
-  return static_cast<float>(prefix + fontGetTextWidthN(d->font, d->text + d->firstVisible, n, FONT_PROPORTIONAL));
+  Geometry g{{r.x0, r.y0, splitX, r.y1}, {textLeft, r.y0, r.x1, r.y1}, {r.x1, r.y0, r.x1, r.y1}};
+  if (d->countShown && editing(d, self)) {
+    const float perPixel = 1.0f / static_cast<float>(std::max(r2dGetScreenWidth(), 1));
+    g.count.left = std::max(textLeft, r.x1 - countWidth(d) * perPixel);
+    // The text stays where it stood unless it would run into the count.
+    const float width = shownWidth(d, length(d) - d->firstVisible) * perPixel;
+    float textRight = r.x1;
+    if (d->align == FONT_CENTER) textRight = 0.5f * (textLeft + r.x1 + width);
+    else if (d->align != FONT_RIGHT) textRight = textLeft + width;
+    if (textRight > g.count.left) g.text.right = g.count.left;
+  }
+  return g;
 }
 
 void scroll(gmrEDIT* d, const gmpADDRESS* self) {
@@ -175,6 +204,11 @@ void draw(const gmrEDIT* d, const gmpADDRESS* self) {
   if (!d->text[0] && focusable && !focused) vekStrCopy(shown, sizeof shown, d->placeholder);
   else std::snprintf(shown, sizeof shown, "%s%s", d->prefix, d->text + d->firstVisible);
   _gmrFieldDrawText(d->font, shown, g.text, d->align | kTextFlags, colour);
+  if (g.count.right > g.count.left) {
+    char count[24];
+    std::snprintf(count, sizeof count, "%d/%d", static_cast<int>(length(d)), static_cast<int>(d->maxLength));
+    _gmrFieldDrawText(countFont(), count, g.count, FONT_RIGHT | kTextFlags, colour);
+  }
   if (!d->font || !editing(d, self) || d->cursorTimer <= 0.0f) return;
   r2dRECT px;
   r2dToScreenRect(&g.text, &px);
@@ -292,6 +326,13 @@ int32_t gmrEditSetPlaceholder(gmpADDRESS* edit, vekPtrInt textOrId) {
   gmrEDIT* d = recordOf(edit);
   if (!d) return 0;
   _gmrFieldCopyText(d->placeholder, kTextSize, textOrId);
+  return 1;
+}
+
+int32_t gmrEditShowCount(gmpADDRESS* edit, int32_t show) {
+  gmrEDIT* d = recordOf(edit);
+  if (!d) return 0;
+  d->countShown = show ? 1 : 0;
   return 1;
 }
 

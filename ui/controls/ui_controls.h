@@ -506,6 +506,10 @@ int32_t gmrEditSetAlign(gmpADDRESS* edit, uint32_t alignment);
 int32_t gmrEditSetText(gmpADDRESS* edit, const char* text);
 // Shown instead of an empty text while the field can take the focus but has not.
 int32_t gmrEditSetPlaceholder(gmpADDRESS* edit, vekPtrInt textOrId);
+// While the field is typed in (1), it says its limit at its right end in the
+// small interface font: the text's length of the most it takes ("4/10");
+// the text keeps clear of it. 0 for a non-edit.
+int32_t gmrEditShowCount(gmpADDRESS* edit, int32_t show);
 // Characters typing cannot insert; 0 for 128 or more.
 int32_t gmrEditSetRefused(gmpADDRESS* edit, const char* characters);
 // n above 62 gives UI_EDIT_MAX_LENGTH; the text is cut to n. 0 for n below 0.

@@ -144,7 +144,10 @@ bool createOpts(gmpDIALOG* d) {
     gmpADDRESS* a = item(d, c->classId, c->id);
     if (c->classId == GM_CLASS_EDIT) {
       switch (c->id) {
-        case UI_NETCREATE_NAME: setUpEdit(a, *c, UI_NET_NAME_MAX, 0); break;
+        case UI_NETCREATE_NAME:
+          setUpEdit(a, *c, UI_NET_NAME_MAX, 0);
+          gmrEditShowCount(a, 1);  // a longer stored name is cut: the limit is said where it is typed
+          break;
         case UI_NETCREATE_PORT: setUpEdit(a, *c, UI_NET_PORT_DIGITS, 0); break;
         case UI_NETCREATE_PROVIDER:
         case UI_NETCREATE_IP_LABEL: setUpEdit(a, *c, kLongField, 1); break;
@@ -234,8 +237,10 @@ bool createPlayerInfo(gmpDIALOG* d) {
   for (const gmrCTRLDESC* c = gmrDescNetPlayerInfo; c->layout; ++c) {
     if (!gmrCreateControl(d, c, c->classId == GM_CLASS_STATIC ? UI_ITEM_SHOWN : UI_ITEM_FOCUSABLE)) return false;
     gmpADDRESS* a = item(d, c->classId, c->id);
-    if (c->id == UI_NETPLAYER_NAME) setUpEdit(a, *c, UI_NET_NAME_MAX, 0);
-    else if (c->id == UI_NETPLAYER_COLOUR) setUpEnum(a, *c);
+    if (c->id == UI_NETPLAYER_NAME) {
+      setUpEdit(a, *c, UI_NET_NAME_MAX, 0);
+      gmrEditShowCount(a, 1);
+    } else if (c->id == UI_NETPLAYER_COLOUR) setUpEnum(a, *c);
     else gmrStaticSetStyle(a, gmGetFont(GM_FONT_LARGE), kNoteFlags, 0xFFFFFF, 0);
   }
   gmpADDRESS* colours = item(d, GM_CLASS_ENUM, UI_NETPLAYER_COLOUR);

@@ -10,7 +10,8 @@
 // start-over question, its car set-up and race entry; the profiles, the
 // new-player dialog and the delete question; the options screen's seven
 // pages; credits; the multiplayer menu, the create screen's and the join
-// screen's pages (the session name whole in its field), the two-player
+// screen's pages (a stored session name longer than its field shows its
+// first characters, and the field typed in says its limit), the two-player
 // screen's three pages and its car choice;
 // the lobby's five pages and its leave question; back after each. On every
 // screen and page, once its fades are over, the screen checks of
@@ -239,15 +240,37 @@ void lookAtKeyColumns(const std::string& name) {
                                          " places");
 }
 
-// The create screen's name field shows the stored session name whole: a
-// name longer than the field takes would be cut where it is shown.
+// A stored session name one character longer than the create screen's
+// name field takes.
+const std::string kLongSessionName = std::string("Drovak race").substr(0, UI_NET_NAME_MAX + 1);
+gmpADDRESS* sessionNameField() {
+  return top() ? gmpDlgFindItem(top(), GM_CLASS_EDIT, UI_NETCREATE_NAME) : nullptr;
+}
+
+// The create screen's name field shows the stored session name's first
+// characters, as many as it takes.
 void lookAtSessionName(const std::string& name) {
-  char stored[128] = "", shown[128] = "";
-  vekCfgGetString(VEKCFG_APP, UI_NET_SECTION, UI_NET_SESSION_NAME, stored, sizeof stored);
-  gmrEditGetText(gmpDlgFindItem(top(), GM_CLASS_EDIT, UI_NETCREATE_NAME), shown, sizeof shown);
-  if (std::string(stored) != shown)
-    g_found.screens.problems.push_back(name + ": the session name field shows \"" + shown + "\" of \"" + stored +
-                                       "\"");
+  char shown[128] = "";
+  gmrEditGetText(sessionNameField(), shown, sizeof shown);
+  const std::string expected = kLongSessionName.substr(0, UI_NET_NAME_MAX);
+  if (expected != shown)
+    g_found.screens.problems.push_back(name + ": the session name field shows \"" + shown + "\" of \"" +
+                                       kLongSessionName + "\", not \"" + expected + "\"");
+}
+
+// The name field typed in says its limit inside itself: its length of the
+// most it takes (where and apart from its text the common checks measure).
+void lookAtSessionNameLimit(const std::string& name) {
+  const std::string said = std::to_string(UI_NET_NAME_MAX) + "/" + std::to_string(UI_NET_NAME_MAX);
+  const gmpADDRESS* field = sessionNameField();
+  std::string drawn;
+  for (const drovak::testing::DrawnText& t : g_last)
+    if (t.owner == field) {
+      if (t.text == said) return;
+      drawn += " \"" + t.text + "\"";
+    }
+  g_found.screens.problems.push_back(name + ": the session name field typed in does not say \"" + said +
+                                     "\"; it draws" + drawn);
 }
 
 // The display at the tour's size, as the options screen leaves it: the
@@ -349,7 +372,21 @@ std::vector<Step> road() {
   // screen's sessions and player pages (its search finds nobody), the two
   // players' three pages and their cars.
   visit("multiplayer", slot(3), up(ui.scrMultiplayer));
-  visit("create-session", slot(0), up(ui.scrNetServer), lookAtSessionName);
+  visit(
+      "create-session",
+      [] {
+        vekCfgSetString(VEKCFG_APP, UI_NET_SECTION, UI_NET_SESSION_NAME, kLongSessionName.c_str());
+        return clickAt(gmrFindMenuButton(top(), 0));
+      },
+      up(ui.scrNetServer), lookAtSessionName);
+  // The pointer over the name field gives it the focus, as the mouse does.
+  visit(
+      "create-session-name-typed",
+      [] {
+        gmpADDRESS* field = sessionNameField();
+        return field && gmpSend(field, GM_MSG_CURSOR_ENTER, 0, nullptr) && top()->curItem == field;
+      },
+      [] { return top() && top()->curItem == sessionNameField(); }, lookAtSessionNameLimit);
   visit("create-player", slot(1), page(ui.scrNetServer, gmrNetCreateCurrentPage, UI_NETCREATE_TAB_PLAYER));
   visit("", back(), up(ui.scrMultiplayer));
   visit("join-sessions", slot(1), up(ui.scrNetClient));

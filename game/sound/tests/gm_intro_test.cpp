@@ -2,7 +2,7 @@
 // pictures) and a null main window: AutoRunIntro 0, a missing script or
 // clip, the part table (positions, introNum above 4, a stop past the end or
 // negative), Esc skipping a part, the player's events through the window
-// hook, the window's 800 x 600 client area in full screen and back; the
+// hook, the window in a window of 800 x 600 or full screen to the end; the
 // demo clip's pictures on the FFmpeg player at the parts' starts; clips
 // whose sound and pictures end apart, cut or empty, under the sound device.
 #include "game/sound/gm_intro.h"
@@ -118,8 +118,15 @@ TEST_F(Intro, WithoutScriptOrClipTheIntroEndsAfterTheIdleFrames) {
   EXPECT_FALSE(placed());
   EXPECT_EQ(gmIntroIsActive(), 0);
 
-  _gmIntroReset();
+  // A clip that is not there: full screen (the default) leaves the window
+  // as it was, as the clip is opened before the window covers the display;
+  // in a window the client area is 800 x 600 from the set-up on.
   script("  introName (String) = \"none.ogv\"\n  introNum = 1\n");
+  _gmIntroReset();
+  EXPECT_EQ(stepUntil(), 3 + IDLE_FRAMES + 1);
+  EXPECT_FALSE(placed());
+  _gmIntroReset();
+  vekCfgSetInt(VEKCFG_APP, "Video", "VIDEO_RunInWindow", 1);
   EXPECT_EQ(stepUntil(), 3 + IDLE_FRAMES + 1);
   int32_t width = 0, height = 0;
   ASSERT_TRUE(placed(&width, &height));
@@ -201,22 +208,35 @@ TEST_F(Intro, EscapeSkipsThePartPlaying) {
   EXPECT_EQ(gmIntroWndHook(_gmMainWindow, WIN_WM_KEYDOWN, WIN_VK_ESCAPE, 0, nullptr), 0);
 }
 
-// Full screen (VIDEO_RunInWindow 0) over an 800 x 600 client area, in a
-// window again at the release; the music volume rule for the clip's sound.
-TEST_F(Intro, FullScreenAndVolume) {
+// Full screen (VIDEO_RunInWindow 0) from the load, left full screen at the
+// release (the game's device places the window when it opens: an 800 x 600
+// window meanwhile would sit in a corner of the screen); in a window
+// (VIDEO_RunInWindow 1) an 800 x 600 client area to the end. The music
+// volume rule for the clip's sound.
+TEST_F(Intro, FullScreenOrAWindowAndVolume) {
+  const struct { int32_t runInWindow, full; } kCases[] = {{0, 1}, {1, 0}};
   vekCfgSetInt(VEKCFG_APP, "Sound", "SoundBkVolume", 50);
   script("  introName (String) = \"intro.ogv\"\n  introNum = 1\n  part_1 (Float[2]) = 0, -1\n");
-  ASSERT_GT(stepUntil(3), 0);
-  int32_t width = 0, height = 0, full = 0;
-  ASSERT_TRUE(placed(&width, &height, &full));
-  EXPECT_EQ(full, 1);
-  EXPECT_EQ(mdFakeStateOf(_gmIntroPlayer())->volume, -2000);
-  gmIntroSkip();
-  EXPECT_GT(stepUntil(), 0);
-  ASSERT_TRUE(placed(&width, &height, &full));
-  EXPECT_EQ(full, 0);
-  EXPECT_EQ(width, GM_INTRO_WIDTH);
-  EXPECT_EQ(height, GM_INTRO_HEIGHT);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("VIDEO_RunInWindow " + std::to_string(c.runInWindow));
+    _gmIntroReset();
+    vekCfgSetInt(VEKCFG_APP, "Video", "VIDEO_RunInWindow", c.runInWindow);
+    // The window as the intro placed it: full screen, or an 800 x 600 client area.
+    auto expectPlaced = [&] {
+      int32_t width = 0, height = 0, full = -1;
+      ASSERT_TRUE(placed(&width, &height, &full));
+      EXPECT_EQ(full, c.full);
+      if (c.full) return;
+      EXPECT_EQ(width, GM_INTRO_WIDTH);
+      EXPECT_EQ(height, GM_INTRO_HEIGHT);
+    };
+    ASSERT_GT(stepUntil(3), 0);
+    expectPlaced();
+    EXPECT_EQ(mdFakeStateOf(_gmIntroPlayer())->volume, -2000);
+    gmIntroSkip();
+    EXPECT_GT(stepUntil(), 0);
+    expectPlaced();
+  }
 }
 
 }  // namespace

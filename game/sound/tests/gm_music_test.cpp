@@ -15,6 +15,7 @@
 #include "platform/win/winclock.h"
 #include "platform/win/winpath.h"
 #include "testing/framework.h"
+#include "testing/mdforward.h"
 #include "testing/mediabytes.h"
 #include "testing/scratch.h"
 #include "testing/tones.h"
@@ -415,42 +416,17 @@ namespace {
 // (no sound device), sound decoded and dropped.
 std::atomic<int32_t> g_opens{0};
 
-class CountingPlayer final : public mdPlayer {
+class CountingPlayer final : public drovak::testing::ForwardPlayer {
  public:
-  explicit CountingPlayer(mdPlayer* real) : real_(real) {}
-  void Release() override {
-    real_->Release();
-    delete this;
-  }
+  using ForwardPlayer::ForwardPlayer;
   mdResult Open(const char* path) override {
     ++g_opens;
-    return real_->Open(path);
+    return ForwardPlayer::Open(path);
   }
   mdResult OpenMemory(const uint8_t* data, size_t size) override {
     ++g_opens;
-    return real_->OpenMemory(data, size);
+    return ForwardPlayer::OpenMemory(data, size);
   }
-  void Close() override { real_->Close(); }
-  bool IsOpen() override { return real_->IsOpen(); }
-  mdResult GetInfo(mdMediaInfo* info) override { return real_->GetInfo(info); }
-  mdResult Run() override { return real_->Run(); }
-  mdResult Pause() override { return real_->Pause(); }
-  mdResult Stop() override { return real_->Stop(); }
-  mdState GetState() override { return real_->GetState(); }
-  mdResult GetDuration(int64_t* ms) override { return real_->GetDuration(ms); }
-  mdResult GetPosition(int64_t* ms) override { return real_->GetPosition(ms); }
-  mdResult SetPosition(int64_t ms) override { return real_->SetPosition(ms); }
-  mdResult SetStopPosition(int64_t ms) override { return real_->SetStopPosition(ms); }
-  mdResult GetStopPosition(int64_t* ms) override { return real_->GetStopPosition(ms); }
-  mdResult SetVolume(int32_t volume) override { return real_->SetVolume(volume); }
-  mdResult GetVolume(int32_t* volume) override { return real_->GetVolume(volume); }
-  void SetNotify(void (*notify)(void*), void* context) override { real_->SetNotify(notify, context); }
-  bool GetEvent(mdEvent* event) override { return real_->GetEvent(event); }
-  mdResult GetVideoFrame(mdVideoFrame* out) override { return real_->GetVideoFrame(out); }
-  std::string LastError() override { return real_->LastError(); }
-
- private:
-  mdPlayer* real_;
 };
 
 mdPlayer* makeReal() {

@@ -9,7 +9,11 @@
 // inside a quarter (one flat colour each 500 ms): part 1 (0 to 1 s) shows
 // the first and second colours and ends at its stop by itself, part 2 (from
 // 1 s) shows the third, and Esc then skips the rest, so the fourth never
-// shows. Then the menus come up over the profile the first start names,
+// shows. The game runs full screen (the settings' default), so the window
+// covers the display from the intro's first picture to the menus: at each
+// picture the intro draws (its player is asked for the picture due) and at
+// each pass of the main loop, a small window would show the picture in a
+// corner of the screen. Then the menus come up over the profile the first start names,
 // with the menu music: the player runs the style-0 track in the style play
 // list (the settings name style 0; unset, the first style is 0 or 1 at
 // random), and the mix the card heard holds its chord.
@@ -37,6 +41,7 @@
 #include "platform/win/winwindow.h"
 #include "services/sound/snd8.h"
 #include "testing/gamerig.h"
+#include "testing/mdforward.h"
 #include "testing/tones.h"
 #include "tools/mkdata/demodata_media.h"
 
@@ -106,6 +111,39 @@ class SoundCard {
   std::vector<float> step_, heard_;
 };
 
+// ---- the window ---------------------------------------------------------------
+
+// Whether the main window covers its display as the game last placed it;
+// a hidden window shows nothing and counts as covering.
+bool coversDisplay() {
+  if (!winIsWindowVisible(_gmMainWindow)) return true;
+  int32_t full = 0;
+  return winGetPlacement(_gmMainWindow, nullptr, nullptr, nullptr, nullptr, &full) && full;
+}
+
+// The FFmpeg player, which looks at the window each time the intro's video
+// window asks it for the picture to draw.
+class LookingPlayer final : public drovak::testing::ForwardPlayer {
+ public:
+  using ForwardPlayer::ForwardPlayer;
+  static int32_t pictures, uncovered;  // pictures asked for; of those, with the display uncovered
+
+  mdResult GetVideoFrame(mdVideoFrame* out) override {
+    const mdResult r = ForwardPlayer::GetVideoFrame(out);
+    if (r == MD_OK) {
+      ++pictures;
+      if (!coversDisplay()) ++uncovered;
+    }
+    return r;
+  }
+};
+int32_t LookingPlayer::pictures = 0, LookingPlayer::uncovered = 0;
+
+mdPlayer* lookingPlayer() {
+  mdPlayer* inner = mdCreatePlayer(mdPlayerSetup{});
+  return inner ? new LookingPlayer(inner) : nullptr;
+}
+
 // ---- what the run saw -------------------------------------------------------
 
 struct Probe {
@@ -120,6 +158,7 @@ struct Seen {
   std::vector<Probe> probes;
   bool styleSet = false;
   bool introSeen = false, introOver = false;
+  int32_t passesUncovered = 0;  // passes from the intro to the menus with the display uncovered
   bool escPushed = false;
   int64_t lastPart2Ms = -1;   // the clip's time last read in part 2
   uint64_t musicSinceMs = 0;  // the time heard when the music ran
@@ -182,6 +221,7 @@ void look(Seen& s) {
     end(s);
     return;
   }
+  if (_gmIntroState() > 1 && !s.menuShown && !coversDisplay()) ++s.passesUncovered;
   if (!s.introOver) {
     // The settings are read by now; the menus' music starts at the end.
     if (!s.styleSet && _gmIntroState() > 0) {
@@ -227,7 +267,10 @@ TEST(StartupGame, TheIntroPlaysBothPartsEscSkipsAndTheMenuPlaysItsMusic) {
   options.scratch = "startupgame";
   options.developer = false;
   _gmSetLoopHook(pass);
+  LookingPlayer::pictures = LookingPlayer::uncovered = 0;
+  _gmIntroSetPlayerFactory(lookingPlayer);
   const drovak::testing::GameRun run = drovak::testing::runGame(options, {});
+  _gmIntroSetPlayerFactory(nullptr);
   _gmSetLoopHook(nullptr);
   snd8UseSystem(nullptr);
   loopback->Release();
@@ -258,6 +301,10 @@ TEST(StartupGame, TheIntroPlaysBothPartsEscSkipsAndTheMenuPlaysItsMusic) {
   EXPECT_GE(s.lastPart2Ms, 1000);
   EXPECT_LT(s.lastPart2Ms, int64_t(3 * kQuarterMs));
   EXPECT_TRUE(s.introOver);
+  // Full screen from the first picture to the menus.
+  EXPECT_GT(LookingPlayer::pictures, 0);
+  EXPECT_EQ(LookingPlayer::uncovered, 0) << "of " << LookingPlayer::pictures << " pictures";
+  EXPECT_EQ(s.passesUncovered, 0);
 
   // The menu with the style play list of the style-0 track, running.
   ASSERT_TRUE(s.menuShown);
