@@ -10,6 +10,7 @@
 #include "cars/car.h"
 #include "game/gm_nettable.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/water/water.h"
 #include "race/world/water/waterfx.h"
 #include "race/world/world.h"

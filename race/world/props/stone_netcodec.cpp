@@ -1,16 +1,21 @@
-// The stones' share of the replication: their snapshot payload, the mix of
-// two snapshots, the correction that fades out a jump of the shown stone,
-// and the contacts a client reports when its car hits a replicated stone.
-// The host takes a contact only from the hitting car's own player, never
-// twice from the same car within a moment, with its impulse clamped.
-// Depends on the quantisers and quaternions, the lobby's players and the
-// game net messages (the network table).
-#include "core/le.h"
-#include "race/race_local.h"
+// The stones' codec for the replication of a network race: their snapshot
+// payload, the mix of two snapshots, the correction that fades out a jump
+// of the shown stone, and the contacts a client reports when its car hits a
+// replicated stone. The host takes a contact only from the hitting car's
+// own player, never twice from the same car within a moment, with its
+// impulse clamped.
+// Depends on the replication's machinery (race/race_net.h), the quantisers
+// and quaternions, the lobby's players and the game net messages (the
+// network table).
+#include "race/world/props/props.h"
 
 #include "cars/car.h"
 #include "core/framework/vek.h"
+#include "core/le.h"
 #include "engine/scn/scn.h"
+#include "game/gm_messages.h"
+#include "game/gm_nettable.h"
+#include "game/level/gm_level.h"
 #include "math/r3d.h"
 #include "services/net/net.h"
 
