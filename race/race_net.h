@@ -267,3 +267,10 @@ int32_t netAnimIsIdle(const netANIMSTATE* state);
 // A snapshot on the wire: its size is the class's header and payload, its
 // clock finite and its flags in use; 1 with them, else 0.
 int32_t netSnapReadHeader(const uint8_t* data, int32_t size, int32_t expected, float* clock, uint32_t* flags);
+// A snapshot's placement, the start of the classes' payloads: the position
+// as three u16 within +-NET_POS_RANGE, then the orientation (w, x, y, z)
+// packed in 6 bytes. Read back, an orientation that unpacks to nothing is
+// the identity, any other is normalised.
+constexpr int32_t NET_PLACE_BYTES = 12;
+void netSnapPutPlacement(const float position[3], const float orientation[4], uint8_t* out);
+void netSnapGetPlacement(const uint8_t* in, float position[3], float orientation[4]);

@@ -2,16 +2,17 @@
 // object's state from its set-up to its end, the host's snapshots through
 // the packet server, a client's ring of them played back on its own clock
 // by its class's steps (the classes' codecs live beside the classes, in
-// race/world).
+// race/world), and the placement that starts the classes' payloads.
 // Depends on the snapshot ring, the message framework's frame time and idle
-// state, the scene objects, the packet server and the session's host (the
-// network table).
+// state, the scene objects, the quantisers and quaternions, the packet
+// server and the session's host (the network table).
 #include "core/le.h"
 #include "race/race_local.h"
 
 #include "core/framework/vek.h"
 #include "core/messages/gmp.h"
 #include "engine/scn/scn.h"
+#include "math/r3d.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,7 @@ static_assert(NET_ANIM_LEVELS == GM_NET_BPS_LEVELS, "a rate for each of the sess
 
 namespace {
 
+constexpr int32_t kPosBits = 16;
 constexpr int32_t kMaxState = 1024;  // bytes of a kept state, at most
 constexpr int32_t kMaxDepth = 9;
 
@@ -229,4 +231,35 @@ int32_t netSnapReadHeader(const uint8_t* data, int32_t size, int32_t expected, f
   if (clock) *clock = t;
   if (flags) *flags = data[4];
   return 1;
+}
+
+void netSnapPutPlacement(const float position[3], const float orientation[4], uint8_t* out) {
+  if (!position || !orientation || !out) return;
+  for (int32_t i = 0; i < 3; ++i) {
+    const uint32_t v = r3dQuantize(position[i], kPosBits, -NET_POS_RANGE, NET_POS_RANGE);
+    out[2 * i] = static_cast<uint8_t>(v);
+    out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  const r3dQ q{orientation[0], orientation[1], orientation[2], orientation[3]};
+  r3dPACKEDQUAT packed;
+  r3dPackQuat(&q, &packed);
+  r3dPackedQuatWrite(&packed, out + 6);
+}
+
+void netSnapGetPlacement(const uint8_t* in, float position[3], float orientation[4]) {
+  if (!in || !position || !orientation) return;
+  for (int32_t i = 0; i < 3; ++i) {
+    const uint32_t v = static_cast<uint32_t>(in[2 * i]) | static_cast<uint32_t>(in[2 * i + 1]) << 8;
+    position[i] = r3dDequantize(v, kPosBits, -NET_POS_RANGE, NET_POS_RANGE);
+  }
+  r3dPACKEDQUAT packed;
+  r3dPackedQuatRead(in + 6, &packed);
+  r3dQ q;
+  r3dUnpackQuat(&packed, &q);
+  if (r3dQLength(&q) < 1e-6f) q = r3dQ{1.0f, 0.0f, 0.0f, 0.0f};
+  else r3dQNormalize(&q);
+  orientation[0] = q.w;
+  orientation[1] = q.x;
+  orientation[2] = q.y;
+  orientation[3] = q.z;
 }

@@ -99,11 +99,11 @@ inline void testAfter(scnINSTANCE* object, netANIMSTATE*, float step) {
 }
 
 inline const netANIMCODEC kTestCodec = {kTestClass, {-1, 2, 5, 10, 20}, 2,          4,           0,        0.0f,
-                                 testState,  testEncode,         testDecode, testBetween, testAfter};
+                                        testState,  testEncode,         testDecode, testBetween, testAfter};
 // The same class played back four snapshots behind, as characters are.
 constexpr int32_t kDeepDepth = 4;
 inline const netANIMCODEC kDeepCodec = {kTestClass, {-1, 2, 5, 10, 20}, 2,          4,           kDeepDepth, 0.0f,
-                                 testState,  testEncode,         testDecode, testBetween, testAfter};
+                                        testState,  testEncode,         testDecode, testBetween, testAfter};
 
 inline int32_t objectProc(uint32_t, gmpADDRESS*, vekPtrInt, vekPtrInt, gmpADDRESS*) { return 1; }
 

@@ -16,13 +16,12 @@
 
 namespace {
 
-constexpr int32_t kPosBits = 16, kSeqTimeBits = 8;
+constexpr int32_t kSeqTimeBits = 8;
 constexpr float kLeastStep = 1e-6f;
 constexpr float kDefaultFade = -1.0f;  // the engine's cross-fade
 constexpr int32_t kWrap = 0;           // scnAnimate: the sequence loops
 
 // ---- internal functions ----------------------------------------------------
-
 
 // Shows a character's state: its placement, its sequence when another one
 // plays, and the animation moved on by the step.
@@ -53,15 +52,7 @@ bool charAt(const netSNAPRING& ring, int32_t i, netCHARSTATE* out) {
 void netCharEncode(const netCHARSTATE* s, uint8_t* out) {
   if (!s || !out) return;
   const float p[3] = {s->position.x, s->position.y, s->position.z};
-  for (int32_t i = 0; i < 3; ++i) {
-    const uint32_t v = r3dQuantize(p[i], kPosBits, -NET_POS_RANGE, NET_POS_RANGE);
-    out[2 * i] = static_cast<uint8_t>(v);
-    out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
-  }
-  const r3dQ q{s->orientation[0], s->orientation[1], s->orientation[2], s->orientation[3]};
-  r3dPACKEDQUAT packed;
-  r3dPackQuat(&q, &packed);
-  r3dPackedQuatWrite(&packed, out + 6);
+  netSnapPutPlacement(p, s->orientation, out);
   out[12] = static_cast<uint8_t>(s->seq >= 0 && s->seq < NET_SEQ_NONE ? s->seq : NET_SEQ_NONE);
   out[13] = static_cast<uint8_t>(r3dQuantize(s->seqTime, kSeqTimeBits, 0.0f, NET_SEQ_TIME));
 }
@@ -72,21 +63,8 @@ int32_t netCharDecode(const uint8_t* payload, int32_t size, int32_t seqCount, ne
   if (seq >= seqCount) return 0;
   netCHARSTATE s{};
   float p[3];
-  for (int32_t i = 0; i < 3; ++i) {
-    const uint32_t v = static_cast<uint32_t>(payload[2 * i]) | static_cast<uint32_t>(payload[2 * i + 1]) << 8;
-    p[i] = r3dDequantize(v, kPosBits, -NET_POS_RANGE, NET_POS_RANGE);
-  }
+  netSnapGetPlacement(payload, p, s.orientation);
   s.position = {p[0], p[1], p[2]};
-  r3dPACKEDQUAT packed;
-  r3dPackedQuatRead(payload + 6, &packed);
-  r3dQ q;
-  r3dUnpackQuat(&packed, &q);
-  if (r3dQLength(&q) < 1e-6f) q = r3dQ{1.0f, 0.0f, 0.0f, 0.0f};
-  else r3dQNormalize(&q);
-  s.orientation[0] = q.w;
-  s.orientation[1] = q.x;
-  s.orientation[2] = q.y;
-  s.orientation[3] = q.z;
   s.seq = seq;
   s.seqTime = r3dDequantize(payload[13], kSeqTimeBits, 0.0f, NET_SEQ_TIME);
   *out = s;

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int32_t kPosBits = 16;
 constexpr float kContactMarker = -1.0f;
 constexpr float kDropSq = NET_STONE_DROP * NET_STONE_DROP;
 constexpr float kDecayRate = 2.0f;  // of the correction's size a second
@@ -72,37 +71,16 @@ int32_t senderCar(const void* player) {
 
 void netStoneEncode(const float state[NET_STONE_STATE], uint8_t* out) {
   if (!state || !out) return;
-  for (int32_t i = 0; i < 3; ++i) {
-    const uint32_t v = r3dQuantize(state[i], kPosBits, -NET_POS_RANGE, NET_POS_RANGE);
-    out[2 * i] = static_cast<uint8_t>(v);
-    out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
-  }
-  const r3dQ q{state[3], state[4], state[5], state[6]};
-  r3dPACKEDQUAT packed;
-  r3dPackQuat(&q, &packed);
-  r3dPackedQuatWrite(&packed, out + 6);
-  for (int32_t i = 0; i < 6; ++i) lePutF32(out + 12 + 4 * i, state[7 + i]);
+  netSnapPutPlacement(state, state + 3, out);
+  for (int32_t i = 0; i < 6; ++i) lePutF32(out + NET_PLACE_BYTES + 4 * i, state[7 + i]);
 }
 
 int32_t netStoneDecode(const uint8_t* payload, int32_t size, float out[NET_STONE_STATE]) {
   if (!payload || size != NET_STONE_PAYLOAD || !out) return 0;
   float s[NET_STONE_STATE];
-  for (int32_t i = 0; i < 3; ++i) {
-    const uint32_t v = static_cast<uint32_t>(payload[2 * i]) | static_cast<uint32_t>(payload[2 * i + 1]) << 8;
-    s[i] = r3dDequantize(v, kPosBits, -NET_POS_RANGE, NET_POS_RANGE);
-  }
-  r3dPACKEDQUAT packed;
-  r3dPackedQuatRead(payload + 6, &packed);
-  r3dQ q;
-  r3dUnpackQuat(&packed, &q);
-  if (r3dQLength(&q) < 1e-6f) q = r3dQ{1.0f, 0.0f, 0.0f, 0.0f};
-  else r3dQNormalize(&q);
-  s[3] = q.w;
-  s[4] = q.x;
-  s[5] = q.y;
-  s[6] = q.z;
+  netSnapGetPlacement(payload, s, s + 3);
   for (int32_t i = 0; i < 6; ++i) {
-    s[7 + i] = leGetF32(payload + 12 + 4 * i);
+    s[7 + i] = leGetF32(payload + NET_PLACE_BYTES + 4 * i);
     if (!std::isfinite(s[7 + i])) return 0;
   }
   std::memcpy(out, s, sizeof s);
