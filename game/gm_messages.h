@@ -239,7 +239,7 @@ constexpr gmpMSG<const gmnRECV_REC> GM_NET_BURST{1011};
 constexpr gmpMSG<const roadcarSTART> GM_ROADCAR_START{610};
 constexpr gmpMSG<const gmnRECV_REC> GM_NET_ROADCAR{1012};
 // The stones: a client's contact with a replicated stone, sent to every
-// machine (GM_NET_ID_STONE, its record in race/race.h), as each stone
+// machine (GM_NET_ID_STONE, its record in race/world/props/props.h), as each stone
 // receives it.
 constexpr gmpMSG<const gmnRECV_REC> GM_NET_STONE{1022};
 

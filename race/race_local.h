@@ -4,6 +4,7 @@
 #include "game/gm.h"
 #include "game/gm_tables.h"
 #include "race/race.h"
+#include "race/race_net.h"
 
 // The referee's entries of the game's race table: the table built again,
 // the clock, the cars' queries.

@@ -9,6 +9,7 @@
 
 #include "cars/car.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/water/water.h"
 #include "race/world/water/waterfx.h"
 #include "race/world/world.h"

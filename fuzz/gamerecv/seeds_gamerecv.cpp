@@ -17,6 +17,7 @@
 #include "game/gm_messages.h"
 #include "game/net/gm_net.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/world.h"
 #include "testing/chatbytes.h"
 #include "testing/seedfiles.h"

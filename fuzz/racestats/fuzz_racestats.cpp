@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "race/race.h"
+#include "race/race_net.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t n = size > 1024 ? 1024 : static_cast<int32_t>(size);

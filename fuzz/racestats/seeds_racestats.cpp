@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "race/race.h"
+#include "race/race_net.h"
 #include "testing/seedfiles.h"
 
 namespace {

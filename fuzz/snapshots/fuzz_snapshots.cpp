@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/world.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/world.h"
 #include "testing/seedfiles.h"
 

@@ -12,7 +12,8 @@
 #include "cars/car.h"
 #include "engine/scn/scn.h"
 #include "game/gm.h"
-#include "race/race.h"
+#include "race/race_net.h"
+#include "race/world/props/props.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "cars/car.h"
-#include "race/race.h"
+#include "race/race_net.h"
+#include "race/world/props/props.h"
 #include "testing/seedfiles.h"
 
 namespace {

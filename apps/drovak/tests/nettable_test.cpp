@@ -15,6 +15,7 @@
 #include "engine/scn/scn.h"
 #include "game/gm.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "testing/framework.h"
 #include "ui/lobby/ui_lobby.h"
 

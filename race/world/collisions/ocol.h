@@ -83,6 +83,10 @@ struct ocolCLASSHOOKS {
   void (*pushCar)(scnINSTANCE* object, scnINSTANCE* car, const r3dV* centre);
   // Dogs: 1 for a network client's replica (which posts no race texts).
   int32_t (*isReplica)(scnINSTANCE* object);
+  // Stones in a network race: a car's contact with the stone after its
+  // push-out, the push it gave at the contact point; ownCar 0 for a car
+  // another machine drives. The class notes or reports it (its replication).
+  void (*netContact)(scnINSTANCE* object, scnINSTANCE* car, int32_t ownCar, const r3dV* point, const r3dV* push);
 };
 
 // A class module's part, put in at its install (before the map's

@@ -1,7 +1,8 @@
 // The responses of the world-object collision pairs: push-outs of cars,
 // stones and obstacles through the cars' contact push-out, the knocks,
-// squashes and pushes of the inhabitants through what their classes lent,
-// bonuses, sound requests and race texts; and the table that names them.
+// squashes and pushes of the inhabitants and a stone's network contact
+// through what their classes lent, bonuses, sound requests and race texts;
+// and the table that names them.
 // Depends on the cars (bodies, push-outs, timers), the game (modes, players,
 // the interface table) and the race (whether a car's texts show).
 #include <cmath>
@@ -109,15 +110,12 @@ void stoneHit(scnINSTANCE* stone) {
   if (h.setHit) h.setHit(stone);
 }
 
-// A replicated stone's contact in a network race: the host notes the car,
-// a client reports what its own car did to the stone (the push it gave at
-// the contact point), unless that car touched it a moment before.
+// A stone's contact in a network race goes to the stone class, which notes
+// it on the host or reports the client's own car's push.
 void stoneContactNet(scnINSTANCE* carObject, const carCAR_DATA* car, scnINSTANCE* stone, const r3dV& point,
                      const r3dV& push) {
-  const netANIMCONTACT hitter{static_cast<int32_t>(carObject->classId), carObject->number};
-  if (netAnimIsServer(stone)) netStoneRememberContact(netAnimGetState(stone), &hitter);
-  else if (car->kind != carKIND_REMOTE && netAnimIsClient(stone))
-    netStoneSendContact(carObject, stone, &point, &push);
+  const ocolCLASSHOOKS& h = hooksOf(WORLD_CLASS_STONE);
+  if (h.netContact) h.netContact(stone, carObject, car->kind != carKIND_REMOTE ? 1 : 0, &point, &push);
 }
 
 // The car's common part of touching an inhabitant: contact time, path.

@@ -1,13 +1,15 @@
 // The world's creatures: the people 'PEOP' with their walker path files
 // and sole prints, the vultures 'VULT', the seagulls 'GULL', the crabs
 // 'CRAB', the spiders 'SPDR', the dogs 'DOG$' and the guards 'GUAM'; the
-// install of every creature class, and the developer controls the game's
-// tests and benchmarks drive them with.
+// install of every creature class, the characters' network codec, and the
+// developer controls the game's tests and benchmarks drive them with.
 // Depends on the game manager (class table, system addresses, cameras,
 // players, sound channels, settings), the cars (their kinds, pushes and
 // holds), the world-object collisions (which the classes lend their spheres
 // and responses), the inhabitants' machinery, the bursts (the guards fire
-// them) and the engine (scene, animation, collision and sight queries).
+// them), the replication of a network race (race/race_net.h: the people's,
+// dogs' and guards' snapshot codec is here) and the engine (scene,
+// animation, collision and sight queries).
 // Errors: handlers answer 1/0 as the message table says; path files and
 // packets that are not exactly right are refused with 0.
 // Ownership: each creature's record hangs on its scene object and goes with
@@ -19,6 +21,7 @@
 #include <cstdint>
 
 #include "core/r3dtypes.h"
+#include "race/race_net.h"
 #include "race/world/collisions/ocol.h"
 #include "race/world/inhab/inhab.h"
 
@@ -279,6 +282,36 @@ int32_t guardHandlerCB(uint32_t message, gmpADDRESS* sender, intptr_t param, int
 // radius above.
 void guardGetSpheres(scnINSTANCE* guard, int32_t* count, carCOLL_SPHERE* spheres);
 void guardInstall();
+// ---- characters' network codec (people, dogs, guards) ----------------------
+// Their snapshots in a network race (the replication: race/race_net.h).
+// Payload: position as three u16 within +-NET_POS_RANGE, the orientation
+// packed in 6 bytes, the played sequence (the one faded to during a fade;
+// 255 none) and its time in 8 bits over 0..NET_SEQ_TIME.
+constexpr int32_t NET_CHAR_PAYLOAD = 14;
+constexpr float NET_SEQ_TIME = 5.0f;
+constexpr int32_t NET_SEQ_NONE = 255;
+constexpr float NET_CHAR_JUMP = 1.0f;  // metres between snapshots that jump instead of slide
+constexpr int32_t NET_CHAR_DEPTH = 4;  // played back this many snapshots behind the newest
+struct netCHARSTATE {
+  r3dV position;
+  float orientation[4];  // w, x, y, z
+  int32_t seq;           // -1 none
+  float seqTime;
+};
+constexpr int32_t NET_CHAR_STATE = static_cast<int32_t>(sizeof(netCHARSTATE));  // 36
+void netCharEncode(const netCHARSTATE* state, uint8_t* out);
+// 1, or 0 (nothing written) for a payload of another size or a sequence
+// index the object does not have (seqCount sequences).
+int32_t netCharDecode(const uint8_t* payload, int32_t size, int32_t seqCount, netCHARSTATE* out);
+// The state at fraction f from a to b: b whole when they are a jump apart.
+void netCharMix(const netCHARSTATE* a, const netCHARSTATE* b, float f, netCHARSTATE* out);
+// A character's codec steps: the object's placement and sequence encoded,
+// decoded against its sequences, played back between and after snapshots.
+int32_t netCharEncodeObject(scnINSTANCE* object, uint8_t* out, int32_t room);
+int32_t netCharDecodeObject(scnINSTANCE* object, const uint8_t* payload, uint8_t* state);
+void netCharBetween(scnINSTANCE* object, netANIMSTATE* state, int32_t index, float step);
+void netCharAfter(scnINSTANCE* object, netANIMSTATE* state, float step);
+
 // ---- the creatures' developer controls ------------------------------------------
 // For the game's tests and benchmarks: a gull's, crab's or spider's
 // visibility prism replaced (1, or 0 for another object or a null prism);

@@ -8,6 +8,7 @@
 #include "core/r3dtypes.h"
 #include "game/level/gm_level.h"
 #include "race/race.h"
+#include "race/race_net.h"
 
 struct carWORLD_BLOCK;
 struct objINSTANCE;

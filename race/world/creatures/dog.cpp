@@ -22,6 +22,7 @@
 #include "modeldb/mod.h"
 #include "modeldb/mod_kinds2.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/collisions/ocol.h"
 #include "services/sound/snm.h"
 

@@ -23,6 +23,7 @@
 #include "game/gm.h"
 #include "math/r3d.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/collisions/ocol.h"
 
 #include <cmath>

@@ -17,6 +17,7 @@
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "race/race.h"
+#include "race/race_net.h"
 
 #include <cstdio>
 

@@ -9,6 +9,7 @@
 #include "core/r3dtypes.h"
 #include "math/dynamics/r3ddyn.h"
 #include "race/race.h"
+#include "race/race_net.h"
 
 #include <string>
 

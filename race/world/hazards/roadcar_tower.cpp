@@ -15,6 +15,7 @@
 #include "game/level/gm_level.h"
 #include "math/r3d.h"
 #include "race/race.h"
+#include "race/race_net.h"
 
 #include <cmath>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include "core/r3dtypes.h"
 #include "engine/cdt/cdt.h"
 #include "math/dynamics/r3ddyn.h"
-#include "race/race.h"
+#include "race/race_net.h"
 
 struct gmCAMERA;
 struct snmCHANNEL;
@@ -83,10 +83,15 @@ struct stoneSOUND {
   void (*moveChannels)(scnINSTANCE* object);
 };
 
-// The replication (stone_net.cpp): the class's codec registered, and a
-// client's contact (GM_NET_STONE) taken on the host and applied.
+// The replication (stone_net.cpp): the class's codec registered, a client's
+// contact (GM_NET_STONE) taken on the host and applied.
 void _stoneNetInstall();
 void _stoneNetContact(stoneRECORD* stone, const gmnRECV_REC* message);
+// The collisions' hook of a car's contact in a network race: the host notes
+// the car among the stone's recent contacts, a client reports its own car's
+// push (ocolCLASSHOOKS::netContact).
+void _stoneNetCarContact(scnINSTANCE* stone, scnINSTANCE* car, int32_t ownCar, const r3dV* point,
+                         const r3dV* push);
 
 // The body (stone_body.cpp).
 int32_t _stoneInitBody(stoneRECORD* stone);

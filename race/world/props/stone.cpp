@@ -288,6 +288,7 @@ void stoneInstall() {
   hooks.body = collisionBody;
   hooks.setHit = collisionHit;
   hooks.bodyRestored = collisionRestored;
+  hooks.netContact = _stoneNetCarContact;
   ocolSetClass(WORLD_CLASS_STONE, &hooks);
   _stoneNetInstall();
 }

@@ -2,9 +2,10 @@
 // client shows it between two snapshots by their mix, after the newest by
 // the stone's own free motion from the last snapshot, and fades out the jump
 // a new snapshot makes by a correction; the host takes the contacts a
-// client's car reports and applies them to its stone.
-// Depends on the replication's machinery and the stone's codec (the race),
-// the stone's body and the cars' impulse limit.
+// client's car reports and applies them to its stone, and a car's contact
+// the collisions pass up is noted (host) or reported (client).
+// Depends on the replication's machinery (race/race_net.h), the stone's
+// codec (stone_netcodec.cpp), the stone's body and the cars' impulse limit.
 #include "race/world/props/props_local.h"
 
 #include "cars/car.h"
@@ -176,4 +177,12 @@ void _stoneNetContact(stoneRECORD* s, const gmnRECV_REC* message) {
   const float limit = carGetImpulseParams()->maxImpLinear * s->body.rb.mass;
   if (!netStoneTakeContact(s->object, &s->net, message, limit, &c)) return;
   stoneApplyImpulse(s->object, &c.point, &c.impulse);
+}
+
+void _stoneNetCarContact(scnINSTANCE* stone, scnINSTANCE* car, int32_t ownCar, const r3dV* point,
+                         const r3dV* push) {
+  if (!stone || !car || !point || !push) return;
+  const netANIMCONTACT hitter{static_cast<int32_t>(car->classId), car->number};
+  if (netAnimIsServer(stone)) netStoneRememberContact(netAnimGetState(stone), &hitter);
+  else if (ownCar && netAnimIsClient(stone)) netStoneSendContact(car, stone, point, push);
 }

@@ -18,6 +18,7 @@
 #include "game/gm_tables.h"
 #include "math/r3d.h"
 #include "race/race.h"
+#include "race/race_net.h"
 
 #include <cmath>
 #include <cstring>

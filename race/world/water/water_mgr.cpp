@@ -19,6 +19,7 @@
 #include "game/gm_messages.h"
 #include "modeldb/mod.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/collisions/ocol.h"
 
 #include <cstring>

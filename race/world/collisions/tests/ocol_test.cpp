@@ -4,7 +4,7 @@
 // the pre-checks, the object limit; the responses that reach the classes'
 // recording sinks (knocks, squashes, hits), bonuses and hit windows, the
 // stone's push by a road car and the energy guard of push-outs with stones;
-// in a network race the stone contacts a client's car reports.
+// in a network race a car's stone contact handed to the stone class.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,11 +21,9 @@
 #include "math/dynamics/r3ddyn.h"
 #include "math/r3d.h"
 #include "math/r3dvalue.h"
-#include "race/race.h"
 #include "race/world/collisions/ocol_local.h"
 #include "race/world/collisions/ocol_testface.h"
 #include "testing/framework.h"
-#include "testing/gnetfake.h"
 #include "testing/level.h"
 
 namespace {
@@ -429,31 +427,26 @@ TEST_F(OcolTest, PushOutWithAStoneNeverAddsEnergy) {
   EXPECT_EQ(restored, 2);
 }
 
-// In a network race a client's own car reports its hit on a replicated
-// stone: the push it gave, at the contact point, once in 0.2 s; another
-// player's car on that client reports nothing; the host notes the car among
-// the stone's recent contacts and sends nothing.
-netANIMSTATE g_stoneNet;
-TEST_F(OcolTest, NetworkRaceStoneContactsOfAClientsOwnCar) {
-  static const netANIMCODEC codec = {WORLD_CLASS_STONE,
-                                     {-1, -1, 10, 15, 25},
-                                     NET_STONE_PAYLOAD,
-                                     NET_STONE_PAYLOAD,
-                                     0,
-                                     0.0f,
-                                     [](scnINSTANCE* o) { return stoneBody(o) ? &g_stoneNet : nullptr; },
-                                     [](scnINSTANCE*, uint8_t*, int32_t) { return 0; },
-                                     nullptr,
-                                     [](scnINSTANCE*, netANIMSTATE*, int32_t, float) {},
-                                     [](scnINSTANCE*, netANIMSTATE*, float) {}};
-  static int host;
-  drovak::testing::GnetFake net;
-  net.host = &host;
-  net.bpsLevel = 2;
-  ASSERT_TRUE(net.install());
-  ASSERT_EQ(netAnimSetClass(&codec), 1);
-  g_stoneNet = netANIMSTATE{};
-  g_stoneNet.active = 1;
+// In a network race a car's contact with a stone goes to the stone class
+// after the push-out: the push the car gave, at the contact point, and
+// whether this machine drives the car (the class notes or reports it);
+// outside a network race nothing goes.
+struct NetContact {
+  scnINSTANCE* stone;
+  scnINSTANCE* car;
+  int32_t ownCar;
+  r3dV point;
+  r3dV push;
+};
+std::vector<NetContact> g_netContacts;
+TEST_F(OcolTest, NetworkRaceStoneContactsGoToTheStoneClass) {
+  ocolCLASSHOOKS hooks = *ocolGetClass(WORLD_CLASS_STONE);
+  hooks.netContact = [](scnINSTANCE* stone, scnINSTANCE* car, int32_t ownCar, const r3dV* point,
+                        const r3dV* push) {
+    g_netContacts.push_back({stone, car, ownCar, *point, *push});
+  };
+  ASSERT_EQ(ocolSetClass(WORLD_CLASS_STONE, &hooks), 1);
+  g_netContacts.clear();
   gmSetGameMode(GM_MODE_NET_CLIENT);
   scnINSTANCE* stone = add(WORLD_CLASS_STONE, {0.5f, 0, 0});
   stone->number = 4;
@@ -464,35 +457,26 @@ TEST_F(OcolTest, NetworkRaceStoneContactsOfAClientsOwnCar) {
   EXPECT_EQ(ocolCarStoneResponse(mine, stone, 0, 0, nullptr, nullptr, nullptr, nullptr), 1);
   const r3dV after = stoneBody(stone)->momentum;
   ASSERT_GT(after.x, before.x);
-  ASSERT_EQ(net.sent.size(), 1u);
-  EXPECT_EQ(net.sent[0].id, GM_NET_ID_STONE);
-  netSTONECONTACT c{};
-  ASSERT_EQ(netStoneDecodeContact(net.sent[0].data.data(), static_cast<int32_t>(net.sent[0].data.size()), &c), 1);
-  EXPECT_EQ(c.hitter.classId, static_cast<int32_t>(CAR_CLASS_ID));
-  EXPECT_EQ(c.hitter.number, 2);
-  EXPECT_EQ(c.stoneNumber, 4);
-  EXPECT_EQ(c.impulse.x, after.x - before.x);
-  EXPECT_EQ(c.impulse.y, after.y - before.y);
-  EXPECT_NEAR(c.point.x, 0.25f, 1e-5f);  // the centres' midpoint
-  ocolCarStoneResponse(mine, stone, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(net.sent.size(), 1u);  // the same car within 0.2 s
+  ASSERT_EQ(g_netContacts.size(), 1u);
+  EXPECT_EQ(g_netContacts[0].stone, stone);
+  EXPECT_EQ(g_netContacts[0].car, mine);
+  EXPECT_EQ(g_netContacts[0].ownCar, 1);
+  EXPECT_EQ(g_netContacts[0].push.x, after.x - before.x);
+  EXPECT_EQ(g_netContacts[0].push.y, after.y - before.y);
+  EXPECT_NEAR(g_netContacts[0].point.x, 0.25f, 1e-5f);  // the centres' midpoint
+  // Another machine's car, on a client and on the host.
   scnINSTANCE* remote = addCar({1.0f, 0, 0}, carKIND_REMOTE, 3);
   ocolCarStoneResponse(remote, stone, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(net.sent.size(), 1u);
-  // On the host the car is noted, nothing sent.
+  ASSERT_EQ(g_netContacts.size(), 2u);
+  EXPECT_EQ(g_netContacts[1].car, remote);
+  EXPECT_EQ(g_netContacts[1].ownCar, 0);
   gmSetGameMode(GM_MODE_NET_SERVER);
-  g_stoneNet = netANIMSTATE{};
-  g_stoneNet.active = 1;
   ocolCarStoneResponse(remote, stone, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  const netANIMCONTACT hitter{static_cast<int32_t>(CAR_CLASS_ID), 3};
-  EXPECT_EQ(netStoneIsRecent(&g_stoneNet, &hitter), 1);
-  EXPECT_EQ(net.sent.size(), 1u);
-  // Outside a network race neither.
+  EXPECT_EQ(g_netContacts.size(), 3u);
+  // Outside a network race none.
   gmSetGameMode(GM_MODE_SINGLE);
-  g_stoneNet = netANIMSTATE{};
-  ocolCarStoneResponse(remote, stone, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(netStoneIsRecent(&g_stoneNet, &hitter), 0);
-  netAnimClearClass(WORLD_CLASS_STONE);
+  ocolCarStoneResponse(mine, stone, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(g_netContacts.size(), 3u);
 }
 
 TEST(OcolContact, CentreContact) {

@@ -32,6 +32,7 @@
 #include "modeldb/mod_kinds.h"
 #include "modeldb/mod_kinds2.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/collisions/ocol.h"
 #include "race/world/creatures/creatures_testface.h"
 #include "race/world/creatures/dogguard_local.h"

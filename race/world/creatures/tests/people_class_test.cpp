@@ -25,6 +25,7 @@
 #include "game/gm.h"
 #include "math/r3d.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/creatures/creatures_local.h"
 #include "race/world/creatures/creatures_testface.h"
 #include "race/world/creatures/tests/creature_fixture.h"

@@ -19,6 +19,7 @@
 #include "math/r3d.h"
 #include "modeldb/mod.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/creatures/creatures_local.h"
 #include "race/world/creatures/creatures_testface.h"
 #include "testing/framework.h"

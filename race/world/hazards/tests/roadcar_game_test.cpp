@@ -15,6 +15,7 @@
 #include "math/geometry/r3dgeo.h"
 #include "platform/input8/input8.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/hazards/hazards_local.h"
 #include "testing/gamerig.h"
 #include "tools/mkdata/demodata.h"

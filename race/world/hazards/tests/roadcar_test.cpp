@@ -34,6 +34,7 @@
 #include "modeldb/mod_kinds2.h"
 #include "modeldb/pictures/pxa.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/collisions/ocol.h"
 #include "race/world/hazards/hazards_local.h"
 #include "race/world/hazards/hazards_testface.h"

@@ -19,6 +19,7 @@
 #include "math/r3d.h"
 #include "platform/input8/input8.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/scenery/scenery_local.h"
 #include "race/world/scenery/scenery_testface.h"
 #include "testing/gamerig.h"

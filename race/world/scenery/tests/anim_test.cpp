@@ -21,6 +21,7 @@
 #include "game/gm.h"
 #include "math/r3d.h"
 #include "race/race.h"
+#include "race/race_net.h"
 #include "race/world/scenery/scenery_local.h"
 #include "race/world/scenery/scenery_testface.h"
 #include "testing/framework.h"

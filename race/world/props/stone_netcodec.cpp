@@ -1,16 +1,21 @@
-// The stones' share of the replication: their snapshot payload, the mix of
-// two snapshots, the correction that fades out a jump of the shown stone,
-// and the contacts a client reports when its car hits a replicated stone.
-// The host takes a contact only from the hitting car's own player, never
-// twice from the same car within a moment, with its impulse clamped.
-// Depends on the quantisers and quaternions, the lobby's players and the
-// game net messages (the network table).
-#include "core/le.h"
-#include "race/race_local.h"
+// The stones' codec for the replication of a network race: their snapshot
+// payload, the mix of two snapshots, the correction that fades out a jump
+// of the shown stone, and the contacts a client reports when its car hits a
+// replicated stone. The host takes a contact only from the hitting car's
+// own player, never twice from the same car within a moment, with its
+// impulse clamped.
+// Depends on the replication's machinery (race/race_net.h), the quantisers
+// and quaternions, the lobby's players and the game net messages (the
+// network table).
+#include "race/world/props/props.h"
 
 #include "cars/car.h"
 #include "core/framework/vek.h"
+#include "core/le.h"
 #include "engine/scn/scn.h"
+#include "game/gm_messages.h"
+#include "game/gm_nettable.h"
+#include "game/level/gm_level.h"
 #include "math/r3d.h"
 #include "services/net/net.h"
 
@@ -21,7 +26,6 @@
 
 namespace {
 
-constexpr int32_t kPosBits = 16;
 constexpr float kContactMarker = -1.0f;
 constexpr float kDropSq = NET_STONE_DROP * NET_STONE_DROP;
 constexpr float kDecayRate = 2.0f;  // of the correction's size a second
@@ -67,37 +71,16 @@ int32_t senderCar(const void* player) {
 
 void netStoneEncode(const float state[NET_STONE_STATE], uint8_t* out) {
   if (!state || !out) return;
-  for (int32_t i = 0; i < 3; ++i) {
-    const uint32_t v = r3dQuantize(state[i], kPosBits, -NET_POS_RANGE, NET_POS_RANGE);
-    out[2 * i] = static_cast<uint8_t>(v);
-    out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
-  }
-  const r3dQ q{state[3], state[4], state[5], state[6]};
-  r3dPACKEDQUAT packed;
-  r3dPackQuat(&q, &packed);
-  r3dPackedQuatWrite(&packed, out + 6);
-  for (int32_t i = 0; i < 6; ++i) lePutF32(out + 12 + 4 * i, state[7 + i]);
+  netSnapPutPlacement(state, state + 3, out);
+  for (int32_t i = 0; i < 6; ++i) lePutF32(out + NET_PLACE_BYTES + 4 * i, state[7 + i]);
 }
 
 int32_t netStoneDecode(const uint8_t* payload, int32_t size, float out[NET_STONE_STATE]) {
   if (!payload || size != NET_STONE_PAYLOAD || !out) return 0;
   float s[NET_STONE_STATE];
-  for (int32_t i = 0; i < 3; ++i) {
-    const uint32_t v = static_cast<uint32_t>(payload[2 * i]) | static_cast<uint32_t>(payload[2 * i + 1]) << 8;
-    s[i] = r3dDequantize(v, kPosBits, -NET_POS_RANGE, NET_POS_RANGE);
-  }
-  r3dPACKEDQUAT packed;
-  r3dPackedQuatRead(payload + 6, &packed);
-  r3dQ q;
-  r3dUnpackQuat(&packed, &q);
-  if (r3dQLength(&q) < 1e-6f) q = r3dQ{1.0f, 0.0f, 0.0f, 0.0f};
-  else r3dQNormalize(&q);
-  s[3] = q.w;
-  s[4] = q.x;
-  s[5] = q.y;
-  s[6] = q.z;
+  netSnapGetPlacement(payload, s, s + 3);
   for (int32_t i = 0; i < 6; ++i) {
-    s[7 + i] = leGetF32(payload + 12 + 4 * i);
+    s[7 + i] = leGetF32(payload + NET_PLACE_BYTES + 4 * i);
     if (!std::isfinite(s[7 + i])) return 0;
   }
   std::memcpy(out, s, sizeof s);
