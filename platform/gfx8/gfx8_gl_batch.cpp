@@ -155,7 +155,8 @@ uint32_t _gfx8GlDevice::_magnifiedStages(uint32_t type, const uint8_t* v, uint32
       const uint32_t o = setAt[set];
       // Row vectors (u, v, 1, 0) times the matrix, as the vertex program has them.
       auto uv = [&](uint32_t vertex, uint32_t column) {
-        return double(at(vertex, o)) * m.m[0][column] + double(at(vertex, o + 4)) * m.m[1][column] + m.m[2][column];
+        return double(at(vertex, o)) * m.m[0][column] + double(at(vertex, o + 4)) * m.m[1][column] +
+               m.m[2][column];
       };
       const double u0 = uv(a, 0), v0 = uv(a, 1), u1 = (uv(b, 0) - u0) * width, v1 = (uv(b, 1) - v0) * height,
                    u2 = (uv(c, 0) - u0) * width, v2 = (uv(c, 1) - v0) * height;

@@ -208,8 +208,8 @@ class _gfx8GlDevice : public _gfx8DeviceCore {
   _gfx8GlCache _gl;
   bool _open = false;
   std::vector<_gfx8HeldState> _heldStates;
-  uint32_t _heldStateSeen = 0;           // _stateVersion of the last held draw's state
-  uint32_t _heldStateLast = 0;           // its index
+  uint32_t _heldStateSeen = 0;  // _stateVersion of the last held draw's state
+  uint32_t _heldStateLast = 0;  // its index
   // Stages of the draw in hand that sample level 0 with the magnification
   // filter only (what GL samples there anyway), without each pixel's level
   // of detail: bit s for stage s. Draws sent one by one for the check sample
