@@ -31,6 +31,7 @@ struct CheckFigures {
 };
 CheckFigures g_check;
 uint64_t g_glDraws = 0;
+uint64_t g_magnifiedBatches = 0;
 
 // Batches a draw looks back over for its state before it starts a new one,
 // and what may be held at once before the batches go out anyway.
@@ -92,8 +93,89 @@ void _gfx8BatchCheckCounts(uint64_t* flushes, uint64_t* draws, uint64_t* mismatc
 }
 void _gfx8ReverseBatchesForTest(bool on) { g_reverse = on; }
 uint64_t _gfx8GlDrawCount() { return g_glDraws; }
+uint64_t _gfx8MagnifiedBatchCount() { return g_magnifiedBatches; }
 
 // ---- Holding draws ---------------------------------------------------------------
+
+// A stretched picture costs a software rasterizer most in working out each
+// pixel's level of detail for its mipmaps, though every pixel of it samples
+// level 0 with the magnification filter. Screen triangles whose corners share
+// one rhw interpolate their coordinates affinely, so a triangle's texel steps
+// a pixel follow from its corners exactly; their summed sizes bound any
+// measure of them a rasterizer takes, and a level of detail of -1 at most
+// (half a texel a pixel, the stage's bias included) leaves room for its
+// rounding and for either threshold of magnification.
+uint32_t _gfx8GlDevice::_magnifiedStages(uint32_t type, const uint8_t* v, uint32_t count) const {
+  if ((type != GFX8_PT_TRIANGLELIST && type != GFX8_PT_TRIANGLEFAN) || count < 3) return 0;
+  const uint32_t stride = _stream.stride;
+  auto at = [&](uint32_t vertex, uint32_t offset) {
+    float f;
+    std::memcpy(&f, v + size_t(vertex) * stride + offset, sizeof f);
+    return f;
+  };
+  constexpr uint32_t kRhwAt = 12;
+  for (uint32_t i = 1; i < count; ++i)
+    if (std::memcmp(v + size_t(i) * stride + kRhwAt, v + kRhwAt, sizeof(float)) != 0) return 0;
+  // Where each coordinate set starts in a vertex (screen vertices carry no normal).
+  if (_fvf & GFX8_FVF_NORMAL) return 0;
+  uint32_t setAt[8] = {};
+  const uint32_t sets = std::min(gfx8FvfTexCount(_fvf), 8u);
+  uint32_t offset = 16 + ((_fvf & GFX8_FVF_DIFFUSE) ? 4 : 0) + ((_fvf & GFX8_FVF_SPECULAR) ? 4 : 0);
+  for (uint32_t k = 0; k < sets; ++k) {
+    setAt[k] = offset;
+    offset += 4 * gfx8FvfTexSize(_fvf, k);
+  }
+  if (offset > stride) return 0;
+  uint32_t stages = 0;
+  for (uint32_t s = 0; s < _GFX8_GL_STAGES; ++s) {
+    const uint32_t* t = _tss[s];
+    if (t[GFX8_TSS_COLOROP] == GFX8_TOP_DISABLE || t[GFX8_TSS_COLOROP] >= GFX8_TOP_COUNT) break;
+    if (!_textures[s] || _textures[s]->GetType() != GFX8_RTYPE_TEXTURE) continue;
+    const uint32_t mag = t[GFX8_TSS_MAGFILTER], min = t[GFX8_TSS_MINFILTER];
+    if ((mag != GFX8_TEXF_POINT && mag != GFX8_TEXF_LINEAR) || (min != GFX8_TEXF_POINT && min != GFX8_TEXF_LINEAR))
+      continue;
+    // Coordinate pairs of the vertex, as they are or through the stage's
+    // matrix (an affine map), and no lowest level but 0.
+    const uint32_t set = t[GFX8_TSS_TEXCOORDINDEX], ttff = t[GFX8_TSS_TEXTURETRANSFORMFLAGS];
+    if (set >= sets || gfx8FvfTexSize(_fvf, set) != 2 || (ttff != GFX8_TTFF_DISABLE && ttff != GFX8_TTFF_COUNT2) ||
+        t[GFX8_TSS_MAXMIPLEVEL] != 0)
+      continue;
+    gfx8Matrix m{};
+    for (uint32_t i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    if (ttff == GFX8_TTFF_COUNT2) m = _transform[GFX8_TS_TEXTURE0 + s];
+    const double bias = gfx8BitsFloat(t[GFX8_TSS_MIPMAPLODBIAS]);
+    const _gfx8BaseTexture* tex = _gfx8Of(_textures[s]);
+    if (!std::isfinite(bias) || !tex || tex->_images.empty()) continue;
+    const double width = tex->_images[0].width, height = tex->_images[0].height;
+    double worst = 0;
+    auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
+      const double x0 = at(a, 0), y0 = at(a, 4), x1 = at(b, 0) - x0, y1 = at(b, 4) - y0, x2 = at(c, 0) - x0,
+                   y2 = at(c, 4) - y0;
+      const double det = x1 * y2 - x2 * y1;
+      const uint32_t o = setAt[set];
+      // Row vectors (u, v, 1, 0) times the matrix, as the vertex program has them.
+      auto uv = [&](uint32_t vertex, uint32_t column) {
+        return double(at(vertex, o)) * m.m[0][column] + double(at(vertex, o + 4)) * m.m[1][column] +
+               m.m[2][column];
+      };
+      const double u0 = uv(a, 0), v0 = uv(a, 1), u1 = (uv(b, 0) - u0) * width, v1 = (uv(b, 1) - v0) * height,
+                   u2 = (uv(c, 0) - u0) * width, v2 = (uv(c, 1) - v0) * height;
+      // A triangle without area may still be drawn once its corners snap: no bound.
+      if (det == 0.0) return false;
+      const double steps = std::abs(u1 * y2 - u2 * y1) + std::abs(v1 * y2 - v2 * y1) +
+                           std::abs(u2 * x1 - u1 * x2) + std::abs(v2 * x1 - v1 * x2);
+      worst = std::max(worst, steps / std::abs(det));
+      return std::isfinite(worst);
+    };
+    bool bounded = true;
+    if (type == GFX8_PT_TRIANGLELIST)
+      for (uint32_t i = 0; bounded && i + 2 < count; i += 3) bounded = triangle(i, i + 1, i + 2);
+    else
+      for (uint32_t i = 1; bounded && i + 1 < count; ++i) bounded = triangle(0, i, i + 1);
+    if (bounded && worst * std::exp2(bias) <= 0.5) stages |= 1u << s;
+  }
+  return stages;
+}
 
 uint32_t _gfx8GlDevice::_heldStateIndex() {
   if (!_heldStates.empty() && _heldStateSeen == _stateVersion &&
@@ -134,6 +216,7 @@ bool _gfx8GlDevice::_holdDraw(uint32_t type, uint32_t first, uint32_t count) {
   if (_batchCount == 0) _checking = g_checkEvery && _frames % g_checkEvery == 0;
   const uint8_t* v = _stream.vb->_bits.data() + size_t(first) * stride;
   const _gfx8PixelRect r = pixelsOf(v, count, stride);
+  _magnified = _magnifiedStages(type, v, count);
   const uint32_t state = _heldStateIndex();
   // The latest batch of this state, unless a batch after it may touch the draw.
   int64_t join = -1;
@@ -154,9 +237,12 @@ bool _gfx8GlDevice::_holdDraw(uint32_t type, uint32_t first, uint32_t count) {
     nb.draws.clear();
     nb.primitives.clear();
     nb.bounds = r;
+    nb.magnified = _magnified;
     join = _batchCount++;
   }
   _gfx8HeldBatch& hb = _batches[size_t(join)];
+  // A batch is one draw: its stages are magnified where each of its draws' are.
+  hb.magnified &= _magnified;
   hb.primitives.push_back(_gfx8HeldPrimitive{_gfx8GlPrimitive(type), GLint(hb.count), GLsizei(count)});
   hb.vertices.insert(hb.vertices.end(), v, v + bytes);
   hb.count += count;
@@ -223,7 +309,9 @@ void _gfx8GlDevice::_sendBatches() {
     const _gfx8HeldBatch& hb = _batches[b];
     const _gfx8HeldState& st = _heldStates[hb.state];
     _useHeldState(st);
+    _magnified = hb.magnified;
     if (!_prepare()) continue;
+    if (_magnified) ++g_magnifiedBatches;
     _attributes(_heldVbo, st.fvf, st.stride, _batchOffsets[b]);
     // Runs of one primitive in one multiple draw each.
     for (size_t i = 0; i < hb.primitives.size();) {
@@ -242,6 +330,7 @@ void _gfx8GlDevice::_sendBatches() {
 
 void _gfx8GlDevice::_sendOneByOne() {
   const uint64_t base = _heldBytes;
+  _sampleAsAsked = true;
   for (const _gfx8HeldDraw& d : _checkDraws) {
     const _gfx8HeldState& st = _heldStates[d.state];
     _useHeldState(st);
@@ -249,6 +338,7 @@ void _gfx8GlDevice::_sendOneByOne() {
     _attributes(_heldVbo, st.fvf, st.stride, base + d.first);
     GLC(glDrawArrays(_gfx8GlPrimitive(d.type), 0, GLsizei(d.count)));
   }
+  _sampleAsAsked = false;
 }
 
 void _gfx8GlDevice::_flushHeld() {
@@ -277,9 +367,11 @@ void _gfx8GlDevice::_flushHeld() {
   _gl.layoutFvf = ~0u;
   _gfx8HeldState saved;
   _saveHeldState(&saved);
+  const uint32_t magnified = _magnified;
   if (_checking) _checkFlush();
   else _sendBatches();
   _useHeldState(saved);
+  _magnified = magnified;
   _batchCount = 0;
   _heldBytes = 0;
   _heldStates.clear();

@@ -548,6 +548,8 @@ void _gfx8GlDevice::_applyFixed() {
 }
 
 gfx8Result _gfx8GlDevice::_doDraw(uint32_t type, uint32_t first, uint32_t count, bool indexed) {
+  // Drawn at once, a draw samples as asked.
+  _magnified = 0;
   if (!indexed && _holdDraw(type, first, count)) return GFX8_OK;
   // What the held draws cover is unknown to this one: they go first.
   _flushHeld();

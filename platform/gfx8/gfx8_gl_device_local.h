@@ -98,6 +98,7 @@ struct _gfx8HeldBatch {
   std::vector<_gfx8HeldPrimitive> primitives;
   _gfx8PixelRect bounds{};
   std::vector<_gfx8PixelRect> draws;
+  uint32_t magnified = 0;  // stages magnified in every draw of it (_gfx8GlDevice::_magnified)
 };
 
 // One held draw as it came, kept only while batches are checked: drawn
@@ -180,6 +181,9 @@ class _gfx8GlDevice : public _gfx8DeviceCore {
   void _checkFlush();
   void _saveHeldState(_gfx8HeldState* saved) const;
   void _useHeldState(const _gfx8HeldState& st);
+  // The stages of a held draw whose every pixel shows its texture magnified
+  // beyond doubt (bit s for stage s).
+  uint32_t _magnifiedStages(uint32_t type, const uint8_t* v, uint32_t count) const;
 
   gfx8Imports _imports;
   SDL_Window* _window = nullptr;
@@ -204,8 +208,14 @@ class _gfx8GlDevice : public _gfx8DeviceCore {
   _gfx8GlCache _gl;
   bool _open = false;
   std::vector<_gfx8HeldState> _heldStates;
-  uint32_t _heldStateSeen = 0;           // _stateVersion of the last held draw's state
-  uint32_t _heldStateLast = 0;           // its index
+  uint32_t _heldStateSeen = 0;  // _stateVersion of the last held draw's state
+  uint32_t _heldStateLast = 0;  // its index
+  // Stages of the draw in hand that sample level 0 with the magnification
+  // filter only (what GL samples there anyway), without each pixel's level
+  // of detail: bit s for stage s. Draws sent one by one for the check sample
+  // as asked, so that the check proves this too.
+  uint32_t _magnified = 0;
+  bool _sampleAsAsked = false;
   std::vector<_gfx8HeldBatch> _batches;  // only the first _batchCount are in use
   uint32_t _batchCount = 0;
   std::vector<uint64_t> _batchOffsets;  // of each batch's vertices in the buffer

@@ -155,6 +155,10 @@ bool _gfx8GlDevice::_bindTextures(const _gfx8ProgramKey& key) {
     uint32_t want[8] = {st[GFX8_TSS_ADDRESSU],      st[GFX8_TSS_ADDRESSV],   st[GFX8_TSS_MAGFILTER],
                         st[GFX8_TSS_MINFILTER],     st[GFX8_TSS_MIPFILTER],  st[GFX8_TSS_MIPMAPLODBIAS],
                         st[GFX8_TSS_MAXANISOTROPY], st[GFX8_TSS_MAXMIPLEVEL]};
+    if (((_magnified >> s) & 1) && !_sampleAsAsked) {
+      want[3] = want[2];
+      want[4] = GFX8_TEXF_NONE;
+    }
     if (_samplerValid[s] && std::memcmp(want, _samplerState[s], sizeof want) == 0) continue;
     _samplerValid[s] = true;
     std::memcpy(_samplerState[s], want, sizeof want);

@@ -34,6 +34,9 @@ void _gfx8ReverseBatchesForTest(bool on);
 
 // GL draw calls the OpenGL devices of the process have made.
 uint64_t _gfx8GlDrawCount();
+// Batches sent with a stage sampling level 0 by the magnification filter
+// only, every pixel of theirs showing its texture magnified past doubt.
+uint64_t _gfx8MagnifiedBatchCount();
 
 // Bytes of the CPU copies every device of the process holds: of texture
 // images (the OpenGL device lets those of most formats go once uploaded) and

@@ -228,6 +228,97 @@ TEST_F(Gfx8Batches, TheCheckFindsBatchesSentOutOfOrder) {
   EXPECT_GT(reversed.pixels, honest.pixels);
 }
 
+// A texture of three levels in their own colours, drawn with mipmaps: level
+// 0 red, 1 green, 2 blue.
+gfx8Texture* levelsTexture(gfx8Harness& h) {
+  gfx8Texture* t = h.solidTexture(GFX8_FMT_A8R8G8B8, 0xFFFF0000, 8, 3);
+  const uint32_t colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  for (uint32_t l = 1; t && l < 3; ++l) {
+    gfx8SurfaceDesc d{};
+    t->GetLevelDesc(l, &d);
+    gfx8LockedRect lr{};
+    t->LockRect(l, &lr, nullptr, 0);
+    for (uint32_t y = 0; y < d.height; ++y)
+      for (uint32_t x = 0; x < d.width; ++x)
+        std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch + 4 * x, &colours[l], 4);
+    t->UnlockRect(l);
+  }
+  return t;
+}
+
+// A quad mapping the whole texture onto the pixels from (x0, y0) to (x1, y1).
+void pictureQuad(gfx8Harness& h, float x0, float y0, float x1, float y1) {
+  const gfx8TestRhw q[4] = {{x0, y0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                            {x1, y0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                            {x1, y1, 0.5f, 1, 0xFFFFFFFF, 1, 1},
+                            {x0, y1, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
+  h.draw(GFX8_TEST_RHW_FVF, q, sizeof(gfx8TestRhw), 4, GFX8_PT_TRIANGLEFAN, 2);
+}
+
+// Stretched pictures sample level 0 by the magnification filter alone, with
+// no level of detail worked out for their pixels; pictures near their size
+// or shrunk sample as asked; the frame is the one of the draws sent one by
+// one, all sampled as asked, and each shows the level GL picks.
+TEST_F(Gfx8Batches, StretchedPicturesSampleLevelZeroAsGlPicksIt) {
+  gfx8Texture* t = levelsTexture(h);
+  ASSERT_NE(t, nullptr);
+  gfx8Device* d = h.device;
+  h.clear(kDark, 1.0f);
+  textured(d, t);
+  for (uint32_t mip : {uint32_t(GFX8_TEXF_POINT), uint32_t(GFX8_TEXF_LINEAR)}) {
+    SCOPED_TRACE(mip);
+    d->SetTextureStageState(0, GFX8_TSS_MAGFILTER, GFX8_TEXF_LINEAR);
+    d->SetTextureStageState(0, GFX8_TSS_MINFILTER, GFX8_TEXF_LINEAR);
+    d->SetTextureStageState(0, GFX8_TSS_MIPFILTER, mip);
+    _gfx8SetBatchCheck(1);
+    const gfx8BatchCheckFigures before = gfx8BatchCheckNow();
+    const uint64_t magnified = _gfx8MagnifiedBatchCount();
+    // Four pixels a texel, alone in its batch (opaque); then, additive, a
+    // texel a pixel and two texels a pixel, which batch together.
+    opaque(d);
+    pictureQuad(h, 2, 2, 34, 34);
+    additive(d);
+    pictureQuad(h, 40, 2, 48, 10);
+    pictureQuad(h, 40, 20, 44, 24);
+    h.grab();
+    h.device->Present();
+    const gfx8BatchCheckFigures after = gfx8BatchCheckNow();
+    EXPECT_EQ(after.draws - before.draws, 3u);
+    EXPECT_EQ(after.mismatches, before.mismatches) << after.pixels - before.pixels << " values differed";
+    EXPECT_EQ(_gfx8MagnifiedBatchCount() - magnified, 1u);
+    EXPECT_COLOUR(h.at(18, 18), 0xFF0000u, 0);
+    // Over the dark ground: level 0 at a texel a pixel, level 1 at two.
+    EXPECT_COLOUR(h.at(44, 6), 0xFF2020u, 2);
+    EXPECT_COLOUR(h.at(42, 22), 0x20FF20u, mip == GFX8_TEXF_LINEAR ? 0x60 : 0);
+    _gfx8SetBatchCheck(0);
+    h.clear(kDark, 1.0f);
+  }
+  // Through the stage's matrix: scaled by 8 the stretched picture shows two
+  // texels a pixel (level 1, as asked); by a half, it stays magnified.
+  d->SetTextureStageState(0, GFX8_TSS_TEXTURETRANSFORMFLAGS, GFX8_TTFF_COUNT2);
+  opaque(d);
+  for (const float scale : {8.0f, 0.5f}) {
+    SCOPED_TRACE(scale);
+    gfx8Matrix m = gfx8TestIdentity();
+    m.m[0][0] = m.m[1][1] = scale;
+    d->SetTransform(GFX8_TS_TEXTURE0, &m);
+    _gfx8SetBatchCheck(1);
+    const gfx8BatchCheckFigures before = gfx8BatchCheckNow();
+    const uint64_t magnified = _gfx8MagnifiedBatchCount();
+    pictureQuad(h, 2, 2, 34, 34);
+    h.grab();
+    h.device->Present();
+    EXPECT_EQ(gfx8BatchCheckNow().mismatches, before.mismatches);
+    EXPECT_EQ(_gfx8MagnifiedBatchCount() - magnified, scale < 1.0f ? 1u : 0u);
+    EXPECT_COLOUR(h.at(18, 18), scale < 1.0f ? 0xFF0000u : 0x00FF00u, 0x60);
+    _gfx8SetBatchCheck(0);
+    h.clear(kDark, 1.0f);
+  }
+  d->SetTextureStageState(0, GFX8_TSS_TEXTURETRANSFORMFLAGS, GFX8_TTFF_DISABLE);
+  textured(d, nullptr);
+  t->Release();
+}
+
 // Each case holds a quad, does something that reads or changes its pixels or
 // what it samples, and looks at a pixel of the quad.
 TEST_F(Gfx8Batches, HeldDrawsGoOutBeforeWhatNeedsThem) {
