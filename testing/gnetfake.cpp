@@ -13,6 +13,18 @@ GnetFake* g_fake = nullptr;
 
 }  // namespace
 
+void GnetFake::SeatHostAndTwoPlayers(const void* hostHandle, void* client, void* other) {
+  host = hostHandle;
+  bpsLevel = 2;
+  gmRaceNet_PLAYER a{};
+  a.player = client;
+  a.addrNum = 2;
+  gmRaceNet_PLAYER b{};
+  b.player = other;
+  b.addrNum = 3;
+  players = {a, b};
+}
+
 bool GnetFake::install() {
   gmNETSERVICES t{};
   t.version = GM_NET_VERSION;

@@ -36,6 +36,9 @@ class GnetFake {
   const void* host = nullptr;
   std::vector<gmRaceNet_PLAYER> players;
   int32_t bpsLevel = 2;
+  // The replication tests' session: `host` hosts at level 2, `client`
+  // (address number 2) and `other` (3) are its lobby's players.
+  void SeatHostAndTwoPlayers(const void* hostHandle, void* client, void* other);
 
   struct Rate {
     gmpADDRESS* address;

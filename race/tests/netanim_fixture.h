@@ -112,15 +112,7 @@ class NetAnim : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(messages.start({.parts = drovak::testing::Parts::kMessages, .messages = {32, 8, 8, 16, 0}}))
         << messages.failure();
-    net.host = &g_host;
-    net.bpsLevel = 2;
-    gmRaceNet_PLAYER client{};
-    client.player = &g_client;
-    client.addrNum = 2;
-    gmRaceNet_PLAYER other{};
-    other.player = &g_other;
-    other.addrNum = 3;
-    net.players = {client, other};
+    net.SeatHostAndTwoPlayers(&g_host, &g_client, &g_other);
     ASSERT_TRUE(net.install());
     ASSERT_EQ(netAnimSetClass(&kTestCodec), 1);
     savedStep = gmpElapsedTime;

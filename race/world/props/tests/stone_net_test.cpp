@@ -45,15 +45,7 @@ class StoneNet : public StoneTest {
  protected:
   void SetUp() override {
     StoneTest::SetUp();
-    net.host = &g_host;
-    net.bpsLevel = 2;
-    gmRaceNet_PLAYER client{};
-    client.player = &g_client;
-    client.addrNum = 2;
-    gmRaceNet_PLAYER other{};
-    other.player = &g_other;
-    other.addrNum = 3;
-    net.players = {client, other};
+    net.SeatHostAndTwoPlayers(&g_host, &g_client, &g_other);
     ASSERT_TRUE(net.install());
     _stoneNetInstall();
     _stoneSetStartCounter(STONE_START_DELAY);
